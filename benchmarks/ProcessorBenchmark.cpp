@@ -1,0 +1,3 @@
+#include "processor/AudioProcessor.h"
+
+#include <benchmark/benchmark.h>

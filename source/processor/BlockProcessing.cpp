@@ -1,0 +1,264 @@
+// The audio-thread side of AudioProcessor: preparation, reset and the block
+// processing of the wet/dry engine.
+
+#include "AudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+float decibelsToGain (float db) noexcept
+{
+    return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
+}
+
+float gainToDecibels (float gain) noexcept
+{
+    if (! (gain > 0.0f))
+        return -100.0f;
+
+    return juce::jmax (-100.0f, 20.0f * std::log10 (gain));
+}
+
+float channelPeak (const juce::AudioBuffer<float>& buffer, int channel) noexcept
+{
+    if (buffer.hasBeenCleared())
+        return 0.0f;
+
+    return buffer.getMagnitude (channel, 0, buffer.getNumSamples());
+}
+} // namespace
+
+void AudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const auto maxBlock = juce::jmax (1, maximumExpectedSamplesPerBlock);
+
+    analysisDecimation = (int) std::ceil (sampleRate / 48000.0);
+    if (analysisDecimation < 2)
+        analysisDecimation = 1;
+
+    decimatedBlock.resize ((size_t) ((maxBlock + analysisDecimation - 1) / analysisDecimation + 1));
+    decimationCount = 0;
+    decimationSum = 0.0f;
+
+    if (pitchWorker == nullptr)
+        pitchWorker = std::make_unique<PitchAnalysisWorker>();
+
+    pitchWorker->restart (sampleRate / analysisDecimation, (int) decimatedBlock.size());
+
+    chain.prepare ({ sampleRate, (juce::uint32) maxBlock, (juce::uint32) getTotalNumOutputChannels() });
+
+    const auto dryChannels = juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels());
+    if (dryBuffer.getNumChannels() != dryChannels || dryBuffer.getNumSamples() < maxBlock)
+        dryBuffer.setSize (dryChannels, maxBlock);
+
+    waveform.waveformSampleRate.store ((float) sampleRate);
+
+    // Meter ballistics are applied once per block: 5 ms attack, 800 ms release.
+    const auto blockRate = sampleRate / maxBlock;
+    meterAttack = (float) std::exp (-1.0 / (blockRate * 0.005));
+    meterRelease = (float) std::exp (-1.0 / (blockRate * 0.8));
+
+    reset();
+}
+
+void AudioProcessor::reset()
+{
+    if (pitchWorker != nullptr)
+        pitchWorker->requestReset();
+
+    decimationCount = 0;
+    decimationSum = 0.0f;
+    chain.reset();
+    clearHarmonicDisplay();
+}
+
+void AudioProcessor::releaseResources()
+{
+    chain.releaseResources();
+}
+
+bool AudioProcessor::readTransportPlaying() const
+{
+    if (auto* playHead = getPlayHead())
+        if (const auto position = playHead->getPosition())
+            return position->getIsPlaying();
+
+    return false;
+}
+
+void AudioProcessor::clearUnusedOutputs (juce::AudioBuffer<float>& buffer, int firstChannel) const noexcept
+{
+    const auto last = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+
+    for (int ch = juce::jmax (0, firstChannel); ch < last; ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+}
+
+void AudioProcessor::clearHarmonicDisplay() noexcept
+{
+    display.shelfGainDb.store (0.0f, std::memory_order_relaxed);
+    for (auto& gain : display.harmonicGainDb)
+        gain.store (0.0f, std::memory_order_relaxed);
+    display.fundamentalHz.store (0.0f, std::memory_order_relaxed);
+}
+
+void AudioProcessor::publishHarmonicDisplay() noexcept
+{
+    const auto values = chain.getHarmonicDisplayValues();
+
+    display.shelfGainDb.store (values.shelfGainDb, std::memory_order_relaxed);
+    display.shelfFrequency.store (values.shelfFrequency, std::memory_order_relaxed);
+    display.shelfQ.store (values.shelfQ, std::memory_order_relaxed);
+    display.fundamentalHz.store (values.fundamentalHz, std::memory_order_relaxed);
+
+    for (size_t k = 0; k < values.harmonicGainDb.size(); ++k)
+    {
+        display.harmonicGainDb[k].store (values.harmonicGainDb[k], std::memory_order_relaxed);
+        display.harmonicFrequency[k].store (values.harmonicFrequency[k], std::memory_order_relaxed);
+        display.harmonicQ[k].store (values.harmonicQ[k], std::memory_order_relaxed);
+    }
+}
+
+void AudioProcessor::updateMeter (const juce::AudioBuffer<float>& buffer, std::array<float, 2>& envelopes,
+                                  std::array<std::atomic<float>, 2>& levelsDb) noexcept
+{
+    const auto numChannels = buffer.getNumChannels();
+    const auto left = numChannels > 0 ? channelPeak (buffer, 0) : 0.0f;
+    const auto right = numChannels >= 2 ? channelPeak (buffer, 1) : left;
+    const std::array<float, 2> peaks { left, right };
+
+    for (size_t side = 0; side < 2; ++side)
+    {
+        auto& envelope = envelopes[side];
+
+        if (envelope <= peaks[side])
+            envelope = (envelope - peaks[side]) * meterAttack + peaks[side];
+        else
+            envelope *= meterRelease;
+
+        levelsDb[side].store (gainToDecibels (envelope), std::memory_order_relaxed);
+    }
+}
+
+void AudioProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer) const noexcept
+{
+    buffer.applyGain (decibelsToGain (outputGain.load (std::memory_order_relaxed)));
+}
+
+void AudioProcessor::feedAnalysis (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+    const auto channelScale = numChannels > 0 ? 1.0f / (float) numChannels : 1.0f;
+    size_t appended = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float sum = 0.0f;
+        for (int ch = 0; ch < numChannels; ++ch)
+            sum += buffer.getReadPointer (ch)[i];
+
+        decimationSum += sum * channelScale;
+
+        if (++decimationCount >= analysisDecimation)
+        {
+            if (appended < decimatedBlock.size())
+                decimatedBlock[appended++] = decimationSum / (float) decimationCount;
+
+            decimationSum = 0.0f;
+            decimationCount = 0;
+        }
+    }
+
+    if (appended > 0 && pitchWorker != nullptr)
+        pitchWorker->push (decimatedBlock.data(), (int) appended);
+}
+
+void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const auto hostPlaying = readTransportPlaying();
+    display.isHostPlaying.store (hostPlaying, std::memory_order_relaxed);
+
+    const auto bypassed = bypass.load (std::memory_order_relaxed) >= 0.5f;
+    display.isBypassed.store (bypassed, std::memory_order_relaxed);
+
+    if (bypassed)
+    {
+        clearHarmonicDisplay();
+        clearUnusedOutputs (buffer, getMainBusNumInputChannels());
+        return;
+    }
+
+    juce::ScopedNoDenormals noDenormals;
+
+    clearUnusedOutputs (buffer, getTotalNumInputChannels());
+    updateMeter (buffer, inputMeterEnvelope, display.inputLevelDb);
+
+    const auto mixPercent = eqMix.load (std::memory_order_relaxed);
+    const auto mix = juce::jmin (1.0f, mixPercent / 100.0f);
+
+    if (mix <= 0.0f)
+    {
+        applyOutputGain (buffer);
+        clearHarmonicDisplay();
+        updateMeter (buffer, outputMeterEnvelope, display.outputLevelDb);
+        return;
+    }
+
+    if (hostPlaying)
+    {
+        if (! transportWasRunning)
+        {
+            reset();
+            transportWasRunning = true;
+        }
+
+        feedAnalysis (buffer);
+    }
+    else
+    {
+        transportWasRunning = false;
+    }
+
+    if (pitchWorker != nullptr)
+    {
+        detectedPitchHz = pitchWorker->getLatestPitchHz();
+        detectedPitchConfidence = juce::jlimit (0.0f, 1.0f, pitchWorker->getLatestProbability());
+    }
+
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+
+    // Grows only for a block larger than promised; otherwise reuses its memory.
+    dryBuffer.setSize (numChannels, numSamples, false, false, true);
+    for (int ch = 0; ch < numChannels; ++ch)
+        dryBuffer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
+
+    chain.processTonalStages (buffer, mixPercent, detectedPitchHz, detectedPitchConfidence);
+    publishHarmonicDisplay();
+
+    if (waveform.openEditorCount.load (std::memory_order_relaxed) > 0)
+        waveform.pushChannelAverage (buffer, numSamples);
+
+    chain.processResonanceAndCompensation (buffer, mix);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* wet = buffer.getWritePointer (ch);
+        const auto* dry = dryBuffer.getReadPointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+            wet[i] = dry[i] * (1.0f - mix) + wet[i] * mix;
+    }
+
+    applyOutputGain (buffer);
+    updateMeter (buffer, outputMeterEnvelope, display.outputLevelDb);
+}
+
+void AudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    display.isBypassed.store (true, std::memory_order_relaxed);
+    clearHarmonicDisplay();
+    clearUnusedOutputs (buffer, getMainBusNumInputChannels());
+}

@@ -1,0 +1,268 @@
+#include "TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using testing_support::PreparedProcessor;
+using testing_support::setParameter;
+
+namespace
+{
+float noiseSample (int channel, long long index)
+{
+    // Deterministic pseudo-noise, different per channel.
+    auto x = (unsigned) (index * 2654435761u + (unsigned) channel * 40503u);
+    x ^= x >> 13;
+    x *= 0x5bd1e995u;
+    x ^= x >> 15;
+    return (float) (x & 0xffff) / 32768.0f - 1.0f;
+}
+
+float sine (double frequency, double rate, long long index, float amplitude = 0.5f)
+{
+    return amplitude * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * (double) index / rate);
+}
+
+juce::AudioBuffer<float> makeInput (int channels, int samples, long long start)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    testing_support::fill (buffer, start, noiseSample);
+    return buffer;
+}
+} // namespace
+
+TEST (ProcessorBlock, ZeroMixPassesInputSampleForSample)
+{
+    PreparedProcessor p (48000.0, 256);
+    setParameter (p.processor, "eqMix", 0.0f);
+
+    for (int b = 0; b < 4; ++b)
+    {
+        auto buffer = makeInput (2, 256, b * 256);
+        const auto input = buffer;
+        p.processor.processBlock (buffer, p.midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i));
+    }
+
+    EXPECT_EQ (p.processor.display.fundamentalHz.load(), 0.0f);
+}
+
+TEST (ProcessorBlock, ZeroMixAppliesOutputGain)
+{
+    PreparedProcessor p (48000.0, 64);
+    setParameter (p.processor, "outputGain", -6.0f);
+    auto buffer = makeInput (2, 64, 0);
+    const auto input = buffer;
+    p.processor.processBlock (buffer, p.midi);
+
+    const auto gain = std::pow (10.0f, -6.0f / 20.0f);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_FLOAT_EQ (buffer.getSample (1, i), input.getSample (1, i) * gain);
+}
+
+TEST (ProcessorBlock, FullMixOnSilenceIsSilentAndReadsTheFloor)
+{
+    PreparedProcessor p (44100.0, 512);
+    setParameter (p.processor, "eqMix", 100.0f);
+    const auto out = p.run (20, [] (int, long long) { return 0.0f; });
+
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_EQ (out.getMagnitude (ch, 0, out.getNumSamples()), 0.0f);
+
+    for (const auto* levels : { &p.processor.display.inputLevelDb, &p.processor.display.outputLevelDb })
+        for (const auto& level : *levels)
+            EXPECT_EQ (level.load(), -100.0f);
+}
+
+TEST (ProcessorBlock, BypassPassesInputAndFreezesMeters)
+{
+    PreparedProcessor p (48000.0, 128);
+    setParameter (p.processor, "eqMix", 100.0f);
+    setParameter (p.processor, "outputGain", 6.0f);
+    p.run (10, [] (int, long long i) { return sine (1000.0, 48000.0, i); });
+    const auto inputLevel = p.processor.display.inputLevelDb[0].load();
+    const auto outputLevel = p.processor.display.outputLevelDb[1].load();
+    EXPECT_GT (inputLevel, -10.0f);
+
+    setParameter (p.processor, "bypass", 1.0f);
+    for (int b = 0; b < 5; ++b)
+    {
+        auto buffer = makeInput (2, 128, b * 128);
+        const auto input = buffer;
+        p.processor.processBlock (buffer, p.midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 128; ++i)
+                ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i));
+    }
+
+    EXPECT_TRUE (p.processor.display.isBypassed.load());
+    EXPECT_EQ (p.processor.display.inputLevelDb[0].load(), inputLevel);
+    EXPECT_EQ (p.processor.display.outputLevelDb[1].load(), outputLevel);
+    EXPECT_EQ (p.processor.display.fundamentalHz.load(), 0.0f);
+}
+
+TEST (ProcessorBlock, HostBypassClearsHarmonicDisplayAndPassesAudio)
+{
+    PreparedProcessor p (48000.0, 64);
+    auto buffer = makeInput (2, 64, 0);
+    const auto input = buffer;
+    p.processor.processBlockBypassed (buffer, p.midi);
+
+    EXPECT_TRUE (p.processor.display.isBypassed.load());
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ (buffer.getSample (0, i), input.getSample (0, i));
+}
+
+TEST (ProcessorBlock, AnalysisDecimationFollowsTheSampleRate)
+{
+    const std::pair<double, int> cases[] { { 44100.0, 1 }, { 48000.0, 1 }, { 88200.0, 2 },
+                                           { 96000.0, 2 }, { 192000.0, 4 }, { 22050.0, 1 } };
+    for (const auto& [rate, factor] : cases)
+    {
+        AudioProcessor processor;
+        processor.prepareToPlay (rate, 512);
+        EXPECT_EQ (processor.getAnalysisDecimation(), factor) << rate;
+    }
+}
+
+TEST (ProcessorBlock, WaveformRingMovesOnlyWhileAnEditorIsOpen)
+{
+    PreparedProcessor p (48000.0, 256);
+    setParameter (p.processor, "eqMix", 100.0f);
+    const auto generator = [] (int ch, long long i) { return ch == 0 ? 0.5f : -0.25f + 0.0f * (float) i; };
+
+    p.run (3, generator);
+    EXPECT_EQ (p.processor.waveform.waveformWriteIndex.load(), 0);
+
+    p.processor.waveform.openEditorCount = 1;
+    p.run (2, generator);
+    EXPECT_EQ (p.processor.waveform.waveformWriteIndex.load(), 512);
+
+    std::vector<float> values (600);
+    EXPECT_EQ (p.processor.waveform.pop (values.data(), 600), 512);
+    EXPECT_FLOAT_EQ (values[100], 0.125f); // the channel average of the wet signal
+}
+
+TEST (ProcessorBlock, FullWaveformRingDropsNewValuesAndKeepsUnreadOnes)
+{
+    PreparedProcessor p (48000.0, 4096);
+    setParameter (p.processor, "eqMix", 100.0f);
+    p.processor.waveform.openEditorCount = 1;
+    p.run (30, [] (int, long long i) { return (float) (i % 7) * 0.01f; });
+
+    EXPECT_EQ (p.processor.waveform.getNumReady(), WaveformFeed::capacity - 1);
+    float first = -1.0f;
+    p.processor.waveform.pop (&first, 1);
+    EXPECT_FLOAT_EQ (first, 0.0f); // the oldest value was not overwritten
+}
+
+TEST (ProcessorBlock, MonoLayoutShowsEqualMetersOnBothSides)
+{
+    PreparedProcessor p (48000.0, 256, 1);
+    setParameter (p.processor, "eqMix", 50.0f);
+    p.run (5, [] (int, long long i) { return sine (440.0, 48000.0, i); });
+
+    EXPECT_GT (p.processor.display.inputLevelDb[0].load(), -20.0f);
+    EXPECT_EQ (p.processor.display.inputLevelDb[0].load(), p.processor.display.inputLevelDb[1].load());
+    EXPECT_EQ (p.processor.display.outputLevelDb[0].load(), p.processor.display.outputLevelDb[1].load());
+}
+
+TEST (ProcessorBlock, MeterFollowsPeakWithAttackAndRelease)
+{
+    PreparedProcessor p (48000.0, 480); // 100 blocks per second
+    setParameter (p.processor, "eqMix", 100.0f);
+    p.run (50, [] (int, long long) { return 0.5f; });
+    EXPECT_NEAR (p.processor.display.inputLevelDb[0].load(), -6.02f, 0.05f);
+
+    // 800 ms release at block rate: after 80 blocks the envelope has fallen by 1/e.
+    p.run (80, [] (int, long long) { return 0.0f; });
+    EXPECT_NEAR (p.processor.display.inputLevelDb[0].load(), -6.02f - 8.686f, 0.1f);
+}
+
+TEST (ProcessorBlock, TransportStartResetsTheEngineOnce)
+{
+    // After a restart of the transport the processor behaves like a freshly
+    // prepared one; without a restart it carries its state on.
+    const auto generator = [] (int ch, long long i) { return 0.3f * noiseSample (ch, i) + sine (110.0, 48000.0, i); };
+
+    PreparedProcessor running (48000.0, 512);
+    setParameter (running.processor, "eqMix", 100.0f);
+    running.run (20, generator);
+    running.playHead.playing = false;
+    running.run (3, generator);
+    running.playHead.playing = true;
+    running.position = 0;
+
+    PreparedProcessor fresh (48000.0, 512);
+    setParameter (fresh.processor, "eqMix", 100.0f);
+
+    for (int b = 0; b < 3; ++b)
+    {
+        const auto a = running.run (1, generator);
+        const auto f = fresh.run (1, generator);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (a.getSample (ch, i), f.getSample (ch, i)) << "block " << b;
+    }
+}
+
+TEST (ProcessorBlock, UnusualBlocksDoNotCrash)
+{
+    PreparedProcessor p (48000.0, 64);
+    setParameter (p.processor, "eqMix", 100.0f);
+    p.processor.waveform.openEditorCount = 1;
+    juce::MidiBuffer midi;
+
+    for (const auto size : { 1, 1, 64, 5000, 3, 20000 })
+    {
+        auto buffer = makeInput (2, size, 0);
+        p.processor.processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < size; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+    }
+
+    juce::AudioBuffer<float> noChannels (0, 128);
+    p.processor.processBlock (noChannels, midi);
+    juce::AudioBuffer<float> empty (2, 0);
+    p.processor.processBlock (empty, midi);
+}
+
+TEST (ProcessorBlock, SteadyStateProcessingDoesNotAllocate)
+{
+    for (const auto channels : { 1, 2 })
+        for (const auto rate : { 44100.0, 96000.0, 192000.0 })
+            for (const auto blockSize : { 1, 32, 512, 2048 })
+            {
+                SCOPED_TRACE (juce::String (channels) + " ch, " + juce::String (rate) + " Hz, " + juce::String (blockSize));
+                PreparedProcessor p (rate, blockSize, channels);
+                setParameter (p.processor, "eqMix", 110.0f);
+                p.processor.waveform.openEditorCount = 1;
+                const auto generator = [rate] (int ch, long long i) { return sine (220.0, rate, i) + 0.1f * noiseSample (ch, i); };
+                p.run (4, generator);
+
+                juce::AudioBuffer<float> buffer (channels, blockSize);
+                testing_support::fill (buffer, p.position, generator);
+                EXPECT_FALSE (testing_support::allocatesDuring ([&]
+                {
+                    for (int b = 0; b < 8; ++b)
+                        p.processor.processBlock (buffer, p.midi);
+                }));
+            }
+}
+
+TEST (ProcessorBlock, AllocationProbeSeesAnAllocation)
+{
+    // Guards the zero-allocation test above against a probe that sees nothing.
+    EXPECT_TRUE (testing_support::allocatesDuring ([]
+    {
+        auto* volatile block = new int[64];
+        delete[] block;
+    }));
+}

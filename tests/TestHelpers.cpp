@@ -1,0 +1,80 @@
+#include "TestHelpers.h"
+
+namespace testing_support
+{
+namespace
+{
+// JUCE's allocation checker reports through a running UnitTest, so the work
+// runs inside a private one and its failure count is the answer.
+class AllocationProbe final : public juce::UnitTest
+{
+public:
+    explicit AllocationProbe (const std::function<void()>& w)
+        : juce::UnitTest ("allocation probe", "oravel-internal"), work (w) {}
+
+    void runTest() override
+    {
+        beginTest ("work");
+        const juce::UnitTestAllocationChecker checker (*this);
+        work();
+    }
+
+private:
+    const std::function<void()>& work;
+};
+
+class SilentRunner final : public juce::UnitTestRunner
+{
+    void logMessage (const juce::String&) override {}
+};
+} // namespace
+
+bool allocatesDuring (const std::function<void()>& work)
+{
+    AllocationProbe probe (work);
+    SilentRunner runner;
+    runner.setAssertOnFailure (false);
+    runner.runTests ({ &probe });
+    return runner.getNumResults() != 1 || runner.getResult (0)->failures != 0;
+}
+
+void setParameter (AudioProcessor& processor, const juce::String& id, float realValue)
+{
+    auto* param = processor.apvts.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (realValue));
+}
+
+void fill (juce::AudioBuffer<float>& buffer, long long startSample,
+           const std::function<float (int, long long)>& generator)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, generator (ch, startSample + i));
+}
+
+PreparedProcessor::PreparedProcessor (double rate, int block, int numChannels)
+    : sampleRate (rate), blockSize (block), channels (numChannels)
+{
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    processor.setBusesLayout (layout);
+    processor.setPlayHead (&playHead);
+    processor.prepareToPlay (rate, block);
+}
+
+juce::AudioBuffer<float> PreparedProcessor::run (int numBlocks, const std::function<float (int, long long)>& generator)
+{
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        fill (buffer, position, generator);
+        processor.processBlock (buffer, midi);
+        position += blockSize;
+    }
+
+    return buffer;
+}
+} // namespace testing_support

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "processor/AudioProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+namespace testing_support
+{
+/** A play head whose transport state a test switches. */
+class FakePlayHead final : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        return info;
+    }
+
+    bool playing = true;
+};
+
+/** True when work calls new or delete on the calling thread, as JUCE's
+    allocation checker sees it. */
+bool allocatesDuring (const std::function<void()>& work);
+
+void setParameter (AudioProcessor&, const juce::String& id, float realValue);
+
+/** Fills every channel with generator (channel, sampleIndexFromStart). */
+void fill (juce::AudioBuffer<float>&, long long startSample,
+           const std::function<float (int, long long)>& generator);
+
+/** A prepared stereo processor with the transport playing. */
+struct PreparedProcessor
+{
+    explicit PreparedProcessor (double sampleRate = 48000.0, int blockSize = 512, int channels = 2);
+
+    /** Runs numBlocks blocks of the generator through the processor; returns
+        the last block's output. */
+    juce::AudioBuffer<float> run (int numBlocks, const std::function<float (int, long long)>& generator);
+
+    AudioProcessor processor;
+    FakePlayHead playHead;
+    juce::MidiBuffer midi;
+    double sampleRate;
+    int blockSize;
+    int channels;
+    long long position = 0;
+};
+} // namespace testing_support

@@ -1,0 +1,134 @@
+// Loads the built plug-in bundles the way a host does and talks to them only
+// through the host interface.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+struct FormatCase
+{
+    const char* name;
+    std::function<std::unique_ptr<juce::AudioPluginFormat>()> makeFormat;
+    juce::String bundle;
+};
+
+// The VST3 library sits in <bundle>/Contents/<arch>-linux.
+const auto vst3Bundle = juce::File (ORAVEL_VST3_LIBRARY).getParentDirectory().getParentDirectory()
+                            .getParentDirectory().getFullPathName();
+
+void PrintTo (const FormatCase& c, std::ostream* os) { *os << c.name; }
+
+class HostedPlugin : public testing::TestWithParam<FormatCase>
+{
+protected:
+    void SetUp() override
+    {
+        format = GetParam().makeFormat();
+        juce::OwnedArray<juce::PluginDescription> found;
+        format->findAllTypesForFile (found, GetParam().bundle);
+        ASSERT_EQ (found.size(), 1) << "no plug-in in " << GetParam().bundle;
+        description = *found[0];
+
+        juce::String error;
+        instance = format->createInstanceFromDescription (description, 48000.0, 256, error);
+        ASSERT_NE (instance, nullptr) << error;
+    }
+
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    juce::PluginDescription description;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (auto* p : plugin.getParameters())
+        if (p->getName (100) == name)
+            return p;
+    return nullptr;
+}
+} // namespace
+
+TEST_P (HostedPlugin, DescribesItselfAndItsParameters)
+{
+    EXPECT_EQ (description.name, "Tavrin Oravel");
+    EXPECT_EQ (instance->getName(), "Tavrin Oravel");
+    EXPECT_FALSE (description.isInstrument);
+
+    struct Expected { const char* name; const char* lowText; const char* highText; };
+    for (const auto& e : { Expected { "Mix", "0", "125" }, Expected { "Output Gain", "-12", "12" } })
+    {
+        auto* p = findParameter (*instance, e.name);
+        ASSERT_NE (p, nullptr) << e.name;
+        EXPECT_TRUE (p->getText (0.0f, 32).startsWith (e.lowText)) << p->getText (0.0f, 32);
+        EXPECT_TRUE (p->getText (1.0f, 32).startsWith (e.highText)) << p->getText (1.0f, 32);
+        EXPECT_FLOAT_EQ (p->getValue(), e.lowText == juce::String ("0") ? 0.0f : 0.5f);
+    }
+
+    EXPECT_NE (findParameter (*instance, "Bypass"), nullptr);
+}
+
+TEST_P (HostedPlugin, StateRoundTripsThroughTheHostInterface)
+{
+    auto* mix = findParameter (*instance, "Mix");
+    auto* gain = findParameter (*instance, "Output Gain");
+    ASSERT_TRUE (mix != nullptr && gain != nullptr);
+
+    mix->setValueNotifyingHost (0.4f);
+    gain->setValueNotifyingHost (0.75f);
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+
+    mix->setValueNotifyingHost (0.9f);
+    gain->setValueNotifyingHost (0.1f);
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+
+    EXPECT_NEAR (mix->getValue(), 0.4f, 0.005f);
+    EXPECT_NEAR (gain->getValue(), 0.75f, 0.005f);
+}
+
+TEST_P (HostedPlugin, ProcessesBlocks)
+{
+    instance->enableAllBuses();
+    instance->prepareToPlay (48000.0, 256);
+
+    auto* mix = findParameter (*instance, "Mix");
+    ASSERT_NE (mix, nullptr);
+    mix->setValueNotifyingHost (0.8f);
+
+    juce::AudioBuffer<float> buffer (juce::jmax (instance->getTotalNumInputChannels(),
+                                                 instance->getTotalNumOutputChannels()), 256);
+    juce::MidiBuffer midi;
+    ASSERT_GE (buffer.getNumChannels(), 2);
+
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (ch, i, 0.5f * std::sin (0.05f * (float) (block * 256 + i)));
+
+        instance->processBlock (buffer, midi);
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+    }
+
+    EXPECT_GT (buffer.getMagnitude (0, 0, 256), 0.01f);
+    instance->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin,
+    testing::Values (FormatCase { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, vst3Bundle },
+                     FormatCase { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, ORAVEL_LV2_BUNDLE }),
+    [] (const testing::TestParamInfo<FormatCase>& info) { return std::string (info.param.name); });
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    testing::InitGoogleTest (&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,286 @@
+#include "RenderJob.h"
+
+#include "DemoSignal.h"
+#include "processor/AudioProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+constexpr double demoSampleRate = 48000.0;
+
+/** An offline bounce: the transport plays from the first sample on. */
+class PlayingTransport final : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setTimeInSamples (position);
+        return info;
+    }
+
+    juce::int64 position = 0;
+};
+
+std::optional<double> parseNumber (const juce::String& text)
+{
+    const auto utf8 = text.toStdString();
+    char* end = nullptr;
+    const auto value = std::strtod (utf8.c_str(), &end);
+
+    if (utf8.empty() || end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
+        return std::nullopt;
+
+    return value;
+}
+
+juce::String decibelsText (float gain)
+{
+    return juce::String (juce::Decibels::gainToDecibels (gain, -100.0f), 1) + " dBFS";
+}
+
+void setParameter (AudioProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.apvts.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+/** Where the samples come from: a WAV file or the demo buffer. */
+struct InputSource
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::AudioBuffer<float> demo;
+    double sampleRate = demoSampleRate;
+    int numChannels = 2;
+    juce::int64 length = 0;
+
+    void read (juce::AudioBuffer<float>& block, juce::int64 start, int count)
+    {
+        if (reader != nullptr)
+        {
+            reader->read (&block, 0, count, start, true, numChannels > 1);
+            return;
+        }
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            block.copyFrom (ch, 0, demo, ch, (int) start, count);
+    }
+};
+
+juce::String openInput (const RenderSettings& settings, InputSource& source)
+{
+    if (settings.input == juce::File())
+    {
+        source.demo = makeDemoSignal (demoSampleRate);
+        source.length = source.demo.getNumSamples();
+        return {};
+    }
+
+    const auto& file = settings.input;
+    if (! file.existsAsFile())
+        return "cannot read '" + file.getFullPathName() + "': no such file";
+
+    juce::WavAudioFormat wav;
+    auto stream = file.createInputStream();
+    if (stream == nullptr)
+        return "cannot read '" + file.getFullPathName() + "'";
+
+    source.reader.reset (wav.createReaderFor (stream.release(), true));
+    if (source.reader == nullptr)
+        return "'" + file.getFullPathName() + "' is not a WAV file";
+
+    source.sampleRate = source.reader->sampleRate;
+    source.numChannels = (int) source.reader->numChannels;
+    source.length = source.reader->lengthInSamples;
+
+    if (source.numChannels < 1 || source.numChannels > 2)
+        return "'" + file.getFullPathName() + "' has " + juce::String (source.numChannels)
+             + " channels; only mono and stereo files can be processed";
+
+    if (! (source.sampleRate >= 8000.0 && source.sampleRate <= 768000.0))
+        return "'" + file.getFullPathName() + "' has an unsupported sample rate";
+
+    return {};
+}
+} // namespace
+
+std::optional<RenderSettings> parseRenderArguments (const juce::StringArray& args, juce::String& error)
+{
+    RenderSettings settings;
+    bool haveInput = false;
+
+    const auto numericOption = [&] (int& index, double low, double high) -> std::optional<double>
+    {
+        const auto name = args[index];
+        if (index + 1 >= args.size())
+        {
+            error = name + " needs a value";
+            return std::nullopt;
+        }
+
+        const auto value = parseNumber (args[++index]);
+        if (! value || *value < low || *value > high)
+        {
+            error = name + " must be a number from " + juce::String (low) + " to " + juce::String (high);
+            return std::nullopt;
+        }
+
+        return value;
+    };
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+
+        if (arg == "-o")
+        {
+            if (i + 1 >= args.size())
+            {
+                error = "-o needs a file name";
+                return std::nullopt;
+            }
+            settings.output = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+        }
+        else if (arg == "--mix")
+        {
+            const auto value = numericOption (i, 0.0, 125.0);
+            if (! value)
+                return std::nullopt;
+            settings.mixPercent = (float) *value;
+        }
+        else if (arg == "--gain")
+        {
+            const auto value = numericOption (i, -12.0, 12.0);
+            if (! value)
+                return std::nullopt;
+            settings.gainDb = (float) *value;
+        }
+        else if (arg == "--block")
+        {
+            const auto value = numericOption (i, 1.0, 65536.0);
+            if (! value)
+                return std::nullopt;
+            if (*value != std::floor (*value))
+            {
+                error = "--block must be a whole number";
+                return std::nullopt;
+            }
+            settings.blockSize = (int) *value;
+        }
+        else if (arg == "--bypass")
+        {
+            settings.bypass = true;
+        }
+        else if (arg.startsWith ("-") && arg.length() > 1)
+        {
+            error = "unknown option " + arg;
+            return std::nullopt;
+        }
+        else if (! haveInput)
+        {
+            settings.input = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
+            haveInput = true;
+        }
+        else
+        {
+            error = "more than one input file given";
+            return std::nullopt;
+        }
+    }
+
+    if (settings.output == juce::File())
+        settings.output = haveInput ? settings.input.getSiblingFile (settings.input.getFileNameWithoutExtension() + ".oravel.wav")
+                                    : juce::File::getCurrentWorkingDirectory().getChildFile ("oravel-demo.wav");
+
+    return settings;
+}
+
+juce::String runRender (const RenderSettings& settings, bool& ok)
+{
+    ok = false;
+
+    InputSource source;
+    if (const auto error = openInput (settings, source); error.isNotEmpty())
+        return error;
+
+    if (settings.output.isDirectory())
+        return "cannot write '" + settings.output.getFullPathName() + "': it is a folder";
+
+    // The result goes to a temporary file first, so a failed render never
+    // leaves a partial file under the requested name.
+    juce::TemporaryFile temporary (settings.output, juce::TemporaryFile::useHiddenFile);
+    const auto writeError = "cannot write '" + settings.output.getFullPathName() + "'";
+
+    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
+    if (! stream->openedOk())
+        return writeError;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), source.sampleRate, (unsigned int) source.numChannels, 32, {}, 0));
+    if (writer == nullptr)
+        return writeError;
+    stream.release();
+
+    AudioProcessor processor;
+    const auto channelSet = source.numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (channelSet);
+    layout.outputBuses.add (channelSet);
+    processor.setBusesLayout (layout);
+
+    PlayingTransport transport;
+    processor.setPlayHead (&transport);
+    processor.setNonRealtime (true);
+    processor.setRateAndBufferSizeDetails (source.sampleRate, settings.blockSize);
+    setParameter (processor, "eqMix", settings.mixPercent);
+    setParameter (processor, "outputGain", settings.gainDb);
+    setParameter (processor, "bypass", settings.bypass ? 1.0f : 0.0f);
+    processor.prepareToPlay (source.sampleRate, settings.blockSize);
+
+    juce::AudioBuffer<float> block (source.numChannels, settings.blockSize);
+    juce::MidiBuffer midi;
+    float peakIn = 0.0f, peakOut = 0.0f;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+
+    for (juce::int64 position = 0; position < source.length; position += settings.blockSize)
+    {
+        const auto count = (int) juce::jmin ((juce::int64) settings.blockSize, source.length - position);
+        block.setSize (source.numChannels, count, false, false, true);
+        source.read (block, position, count);
+
+        for (int ch = 0; ch < source.numChannels; ++ch)
+            peakIn = juce::jmax (peakIn, block.getMagnitude (ch, 0, count));
+
+        transport.position = position;
+        processor.processBlock (block, midi);
+
+        for (int ch = 0; ch < source.numChannels; ++ch)
+            peakOut = juce::jmax (peakOut, block.getMagnitude (ch, 0, count));
+
+        if (! writer->writeFromAudioSampleBuffer (block, 0, count))
+            return writeError;
+    }
+
+    processor.releaseResources();
+    const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+
+    writer.reset();
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return writeError;
+
+    ok = true;
+    const auto seconds = (double) source.length / source.sampleRate;
+    return juce::String (settings.input == juce::File() ? "demo" : settings.input.getFileName())
+         + ": " + juce::String (seconds, 2) + " s at " + juce::String (source.sampleRate, 0) + " Hz, "
+         + juce::String (source.numChannels) + " ch, mix " + juce::String (settings.mixPercent, 1) + " %"
+         + (settings.bypass ? " (bypassed)" : "")
+         + "; peak in " + decibelsText (peakIn) + ", out " + decibelsText (peakOut)
+         + "; fundamental " + juce::String (processor.display.fundamentalHz.load(), 1) + " Hz"
+         + "; rendered in " + juce::String (elapsed, 2) + " s -> " + settings.output.getFullPathName();
+}
