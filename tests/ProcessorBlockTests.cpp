@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
+#include <limits>
 #include <random>
 
 using testing_support::PreparedProcessor;
@@ -135,18 +137,26 @@ TEST (ProcessorBlock, WaveformRingMovesOnlyWhileAnEditorIsOpen)
 {
     PreparedProcessor p (48000.0, 256);
     setParameter (p.processor, "eqMix", 100.0f);
-    const auto generator = [] (int ch, long long i) { return ch == 0 ? 0.5f : -0.25f + 0.0f * (float) i; };
+    // Opposite channels: the stages treat both alike, so the wet channel
+    // average the ring receives is exactly 0.
+    const auto opposite = [] (int ch, long long i) { return (ch == 0 ? 1.0f : -1.0f) * sine (1000.0, 48000.0, i); };
 
-    p.run (3, generator);
+    p.run (3, opposite);
     EXPECT_EQ (p.processor.waveform.waveformWriteIndex.load(), 0);
 
     p.processor.waveform.openEditorCount = 1;
-    p.run (2, generator);
+    p.run (2, opposite);
     EXPECT_EQ (p.processor.waveform.waveformWriteIndex.load(), 512);
 
-    std::vector<float> values (600);
+    std::vector<float> values (600, 1.0f);
     EXPECT_EQ (p.processor.waveform.pop (values.data(), 600), 512);
-    EXPECT_FLOAT_EQ (values[100], 0.125f); // the channel average of the wet signal
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ (values[(size_t) i], 0.0f) << i;
+
+    // Equal channels: the ring carries the (filtered) tone itself.
+    p.run (4, [] (int, long long i) { return sine (1000.0, 48000.0, i); });
+    EXPECT_EQ (p.processor.waveform.pop (values.data(), 600), 600);
+    EXPECT_GT (*std::max_element (values.begin(), values.end()), 0.3f);
 }
 
 TEST (ProcessorBlock, FullWaveformRingDropsNewValuesAndKeepsUnreadOnes)
@@ -183,6 +193,60 @@ TEST (ProcessorBlock, MeterFollowsPeakWithAttackAndRelease)
     // 800 ms release at block rate: after 80 blocks the envelope has fallen by 1/e.
     p.run (80, [] (int, long long) { return 0.0f; });
     EXPECT_NEAR (p.processor.display.inputLevelDb[0].load(), -6.02f - 8.686f, 0.1f);
+}
+
+TEST (ProcessorBlock, MetersRecoverFromANonFiniteSample)
+{
+    PreparedProcessor p (48000.0, 128);
+    setParameter (p.processor, "eqMix", 100.0f);
+    p.run (4, [] (int, long long i) { return sine (440.0, 48000.0, i); });
+    p.run (1, [] (int, long long i) { return i == 130 ? std::numeric_limits<float>::infinity() : 0.0f; });
+    p.run (10, [] (int, long long i) { return sine (440.0, 48000.0, i); });
+
+    for (const auto* levels : { &p.processor.display.inputLevelDb, &p.processor.display.outputLevelDb })
+        for (const auto& level : *levels)
+        {
+            EXPECT_TRUE (std::isfinite (level.load()));
+            EXPECT_GT (level.load(), -20.0f);
+        }
+}
+
+TEST (ProcessorBlock, OfflineRunsAreRepeatable)
+{
+    // Offline the processor waits for the pitch analysis, so the detected
+    // pitch, and with it the output, does not depend on thread timing.
+    const auto tone = [] (int, long long i)
+    {
+        float sum = 0.0f;
+        for (int k = 1; k <= 10; ++k)
+            sum += sine (196.0 * k, 44100.0, i, 0.3f / (float) k);
+        return sum;
+    };
+
+    std::vector<float> pitches[2];
+    juce::AudioBuffer<float> outputs[2];
+
+    for (int run = 0; run < 2; ++run)
+    {
+        PreparedProcessor p (44100.0, 64);
+        p.processor.setNonRealtime (true);
+        setParameter (p.processor, "eqMix", 100.0f);
+        outputs[run].setSize (2, 64 * 200);
+
+        for (int b = 0; b < 200; ++b)
+        {
+            const auto block = p.run (1, tone);
+            for (int ch = 0; ch < 2; ++ch)
+                outputs[run].copyFrom (ch, b * 64, block, ch, 0, 64);
+            pitches[run].push_back (p.processor.getDetectedPitchHz());
+        }
+    }
+
+    EXPECT_EQ (pitches[0], pitches[1]);
+    EXPECT_NEAR (pitches[0].back(), 196.0f, 196.0f * 0.006f); // within 10 cents
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < outputs[0].getNumSamples(); ++i)
+            ASSERT_EQ (outputs[0].getSample (ch, i), outputs[1].getSample (ch, i));
 }
 
 TEST (ProcessorBlock, TransportStartResetsTheEngineOnce)

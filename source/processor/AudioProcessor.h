@@ -78,6 +78,8 @@ private:
     void clearUnusedOutputs (juce::AudioBuffer<float>&, int firstChannel) const noexcept;
     void clearHarmonicDisplay() noexcept;
     void publishHarmonicDisplay() noexcept;
+    bool waitForAnalysisWhenOffline();
+    void copyPitchResult() noexcept;
     void feedAnalysis (const juce::AudioBuffer<float>&) noexcept;
     void updateMeter (const juce::AudioBuffer<float>&, std::array<float, 2>& envelopes,
                       std::array<std::atomic<float>, 2>& levelsDb) noexcept;
@@ -99,6 +101,7 @@ private:
     float decimationSum = 0.0f;
     std::vector<float> decimatedBlock;
     bool transportWasRunning = false;
+    bool offlineAnalysisUnresponsive = false;
 
     float detectedPitchHz = 0.0f, detectedPitchConfidence = 0.0f;
 

@@ -45,6 +45,7 @@ void AudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
         pitchWorker = std::make_unique<PitchAnalysisWorker>();
 
     pitchWorker->restart (sampleRate / analysisDecimation, (int) decimatedBlock.size());
+    offlineAnalysisUnresponsive = false;
 
     chain.prepare ({ sampleRate, (juce::uint32) maxBlock, (juce::uint32) getTotalNumOutputChannels() });
 
@@ -137,6 +138,10 @@ void AudioProcessor::updateMeter (const juce::AudioBuffer<float>& buffer, std::a
         else
             envelope *= meterRelease;
 
+        // One infinite or NaN sample from the host must not stop the meter for good.
+        if (! std::isfinite (envelope))
+            envelope = 0.0f;
+
         levelsDb[side].store (gainToDecibels (envelope), std::memory_order_relaxed);
     }
 }
@@ -175,6 +180,32 @@ void AudioProcessor::feedAnalysis (const juce::AudioBuffer<float>& buffer) noexc
         pitchWorker->push (decimatedBlock.data(), (int) appended);
 }
 
+void AudioProcessor::copyPitchResult() noexcept
+{
+    if (pitchWorker != nullptr)
+    {
+        detectedPitchHz = pitchWorker->getLatestPitchHz();
+        detectedPitchConfidence = juce::jlimit (0.0f, 1.0f, pitchWorker->getLatestProbability());
+    }
+}
+
+bool AudioProcessor::waitForAnalysisWhenOffline()
+{
+    // Offline (a bounce) the host may run far faster than real time; waiting
+    // for the worker to take in the earlier blocks makes the render equal to
+    // a real-time run whose analysis keeps up, and repeatable. A worker that
+    // does not answer in time is not waited for again until the next prepare.
+    constexpr int offlineWaitTimeoutMs = 2000;
+
+    if (! isNonRealtime() || pitchWorker == nullptr || offlineAnalysisUnresponsive)
+        return false;
+
+    if (! pitchWorker->waitUntilConsumed (offlineWaitTimeoutMs))
+        offlineAnalysisUnresponsive = true;
+
+    return ! offlineAnalysisUnresponsive;
+}
+
 void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const auto hostPlaying = readTransportPlaying();
@@ -208,23 +239,28 @@ void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     if (hostPlaying)
     {
+        const auto analysisCaughtUp = waitForAnalysisWhenOffline();
+
         if (! transportWasRunning)
         {
             reset();
             transportWasRunning = true;
         }
 
+        // Offline, the result is taken before this block is handed over, so it
+        // never depends on how far the worker has got with it.
+        if (analysisCaughtUp)
+            copyPitchResult();
+
         feedAnalysis (buffer);
+
+        if (! analysisCaughtUp)
+            copyPitchResult();
     }
     else
     {
         transportWasRunning = false;
-    }
-
-    if (pitchWorker != nullptr)
-    {
-        detectedPitchHz = pitchWorker->getLatestPitchHz();
-        detectedPitchConfidence = juce::jlimit (0.0f, 1.0f, pitchWorker->getLatestProbability());
+        copyPitchResult();
     }
 
     const auto numChannels = buffer.getNumChannels();

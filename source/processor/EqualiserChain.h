@@ -1,5 +1,9 @@
 #pragma once
 
+#include "LowCutStage.h"
+#include "PresenceStage.h"
+#include "ResonanceStage.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -50,10 +54,26 @@ public:
 
     const CompensationGain& getCompensationGain() const noexcept { return compensationGain; }
 
+    const LowCutStage& getLowCutStage() const noexcept { return lowCut; }
+    const PresenceStage& getPresenceStage() const noexcept { return presence; }
+    const ResonanceStage& getResonanceStage() const noexcept { return resonance; }
+
 private:
+    void resetStages() noexcept;
+    float presenceSmoothingFor (int numSamples) noexcept;
+
     double sampleRate = 44100.0;
     int maximumBlockSize = 512;
     CompensationGain compensationGain;
+
+    LowCutStage lowCut;
+    PresenceStage presence;
+    ResonanceStage resonance;
+
+    // The presence smoothing depends on the length of the actual block; it is
+    // recomputed only when that length changes.
+    int presenceSmoothingBlockSize = 0;
+    float presenceSmoothing = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE (EqualiserChain)
 };

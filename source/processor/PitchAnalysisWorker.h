@@ -1,13 +1,17 @@
 #pragma once
 
+#include "PitchDetector.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
-/** Background thread that receives the decimated mono input from the audio
-    thread through a lock-free single-producer single-consumer FIFO and keeps
-    the latest analysis result in relaxed atomics for the audio thread. */
+/** Background thread "TavrinOravel Pitch Analysis": receives the decimated
+    mono input from the audio thread through a lock-free single-producer
+    single-consumer FIFO, runs the pitch detector on it and keeps the latest
+    result in relaxed atomics for the audio thread. */
 class PitchAnalysisWorker final : public juce::Thread
 {
 public:
@@ -15,16 +19,25 @@ public:
     ~PitchAnalysisWorker() override;
 
     /** Stops the thread (without a time limit), configures it for samples at
-        analysisRate, replaces the FIFO and starts the thread again. Called from
-        prepareToPlay. */
+        analysisRate with a new detector and FIFO, and starts it again. Called
+        from prepareToPlay. */
     void restart (double analysisRate, int reserveSamples);
 
-    /** Audio thread: hands over as many samples as the FIFO has room for; the
-        rest are dropped. Never blocks except for the brief wake-up signal. */
-    void push (const float* samples, int count) noexcept;
+    /** Audio thread: hands over as many samples as the FIFO has room for and
+        drops the rest; returns how many were taken. Never blocks except for
+        the brief wake-up signal. */
+    int push (const float* samples, int count) noexcept;
 
-    /** Audio thread: asks the worker to clear its analysis state. */
+    /** Audio thread: the samples pushed so far are dropped and the detector
+        starts again from its initial state; samples pushed after this call
+        are analysed. The latest result reads 0 at once. */
     void requestReset() noexcept;
+
+    /** Waits until the worker has analysed (or, after a reset request,
+        dropped) every sample pushed so far, for at most timeoutMs. Returns
+        false on a time-out, e.g. when the thread is not running. For callers
+        that may wait, such as an offline render; never call it in real time. */
+    bool waitUntilConsumed (int timeoutMs) const;
 
     float getLatestPitchHz() const noexcept     { return latestPitchHz.load (std::memory_order_relaxed); }
     float getLatestProbability() const noexcept { return latestProbability.load (std::memory_order_relaxed); }
@@ -33,19 +46,30 @@ public:
     int getFifoCapacity() const noexcept { return fifoCapacity; }
     int getChunkSize() const noexcept    { return chunkSize; }
 
+    /** The current detector; read it only while the worker is idle (after
+        waitUntilConsumed), as the worker thread owns it otherwise. */
+    const PitchDetector* getDetector() const noexcept { return detector.get(); }
+
 private:
     void run() override;
     void stopWorker();
     void consumeReadySamples();
     void clearLatestResult() noexcept;
 
+    PitchAnalysisSettings analysisConfig;
+    std::unique_ptr<PitchDetector> detector;
+
     std::vector<float> fifoBuffer;
     int fifoCapacity = 0;
     std::atomic<int> fifoReadIndex { 0 }, fifoWriteIndex { 0 };
     int chunkSize = 1;
 
-    juce::WaitableEvent dataReady;
-    std::atomic<bool> resetRequested { false };
+    juce::WaitableEvent dataReady, samplesConsumed;
+
+    // The write index at the last reset request, or noResetPending.
+    static constexpr int noResetPending = -1;
+    std::atomic<int> resetReadIndex { noResetPending };
+
     std::atomic<float> latestPitchHz { 0.0f }, latestProbability { 0.0f }, latestRms { 0.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchAnalysisWorker)

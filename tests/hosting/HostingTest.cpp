@@ -86,6 +86,18 @@ TEST_P (HostedPlugin, StateRoundTripsThroughTheHostInterface)
     gain->setValueNotifyingHost (0.1f);
     instance->setStateInformation (state.getData(), (int) state.getSize());
 
+    // An LV2 host hears of restored control values through the audio
+    // callback and passes them on asynchronously.
+    instance->prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 4; ++i)
+    {
+        buffer.clear();
+        instance->processBlock (buffer, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
     EXPECT_NEAR (mix->getValue(), 0.4f, 0.005f);
     EXPECT_NEAR (gain->getValue(), 0.75f, 0.005f);
 }

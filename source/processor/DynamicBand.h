@@ -1,0 +1,67 @@
+#pragma once
+
+#include "DetectionSignal.h"
+#include "MultiBiquad.h"
+#include "PowerEnvelope.h"
+
+/** A bell that cuts while the band it listens to stands out: a band-pass
+    detector and a full-band envelope give the band's level, a ratio above a
+    threshold gives the cut, and the cut is smoothed once per block. */
+class DynamicBand
+{
+public:
+    struct Settings
+    {
+        float frequency = 1000.0f;
+        float q = 1.0f;
+        float thresholdDb = 0.0f;
+        float ratio = 1.0f;
+        float maximumCutDb = 0.0f; // negative
+        float attackMs = 1.0f;
+        float releaseMs = 10.0f;
+    };
+
+    DynamicBand() = default;
+
+    void configure (const Settings&) noexcept;
+    void setFrequency (float frequency) noexcept { settings.frequency = frequency; }
+
+    /** In relative mode the band's level is measured against the full-band level;
+        otherwise it is taken as it is. */
+    void setRelativeMode (bool shouldBeRelative) noexcept { relativeMode = shouldBeRelative; }
+
+    void prepare (const juce::dsp::ProcessSpec&);
+    void reset() noexcept;
+
+    /** Detection on the mono signal and one step of gain smoothing with
+        coefficient smoothing. A band above 0.45 × the sample rate is not
+        detected, so its cut returns to 0 dB. */
+    void updateGain (DetectionSignal& signal, float smoothing) noexcept;
+
+    /** The bell at the band's effective frequency and current gain, over every channel. */
+    void applyCut (juce::dsp::AudioBlock<float> block) noexcept;
+
+    /** False when the envelopes or the gain went NaN or infinite. */
+    bool hasFiniteState() const noexcept;
+
+    const Settings& getSettings() const noexcept { return settings; }
+    float getGainDb() const noexcept { return gainDb; }
+    float getBandLevelDb() const noexcept { return bandLevelDb; }
+    float getRelativeLevelDb() const noexcept { return relativeLevelDb; }
+
+private:
+    float computeTarget (DetectionSignal& signal) noexcept;
+
+    Settings settings;
+    bool relativeMode = false;
+    double sampleRate = 0.0;
+
+    MultiBiquad peakFilter, detector;
+    PowerEnvelope bandEnvelope, fullBandEnvelope;
+
+    float gainDb = 0.0f;
+    float bandLevelDb = -100.0f;
+    float relativeLevelDb = -100.0f;
+
+    JUCE_DECLARE_NON_COPYABLE (DynamicBand)
+};

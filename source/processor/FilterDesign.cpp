@@ -1,0 +1,75 @@
+#include "FilterDesign.h"
+
+#include <cmath>
+
+namespace FilterDesign
+{
+namespace
+{
+enum Kind
+{
+    firstOrderHighPass,
+    bandPass,
+    peak
+};
+
+constexpr float pi = juce::MathConstants<float>::pi;
+} // namespace
+
+float effectiveFrequency (float frequency, double sampleRate) noexcept
+{
+    if (frequency < 20.0f)
+        return 20.0f;
+
+    return juce::jmin (frequency, 0.45f * (float) sampleRate);
+}
+
+bool isAboveCeiling (float frequency, double sampleRate) noexcept
+{
+    return juce::jmax (20.0f, frequency) > 0.45f * (float) sampleRate;
+}
+
+float decibelsToGain (float gainDb) noexcept
+{
+    return gainDb <= -100.0f ? 0.0f : std::pow (10.0f, gainDb / 20.0f);
+}
+
+void setFirstOrderHighPass (MultiBiquad& filter, double sampleRate, float frequency) noexcept
+{
+    if (! filter.startDesign ({ firstOrderHighPass, sampleRate, frequency }))
+        return;
+
+    const auto k = std::tan (pi * effectiveFrequency (frequency, sampleRate) / (float) sampleRate);
+    const auto norm = 1.0f / (1.0f + k);
+
+    filter.setFirstOrderCoefficients (norm, -norm, (k - 1.0f) * norm);
+}
+
+void setBandPass (MultiBiquad& filter, double sampleRate, float frequency, float q) noexcept
+{
+    if (! filter.startDesign ({ bandPass, sampleRate, frequency, q }))
+        return;
+
+    const auto k = 1.0f / std::tan (pi * effectiveFrequency (frequency, sampleRate) / (float) sampleRate);
+    const auto kSquared = k * k;
+    const auto norm = 1.0f / (k / q + 1.0f + kSquared);
+
+    filter.setCoefficients (k / q * norm, 0.0f, -k / q * norm,
+                            1.0f, 2.0f * (1.0f - kSquared) * norm, (1.0f - k / q + kSquared) * norm);
+}
+
+void setPeak (MultiBiquad& filter, double sampleRate, float frequency, float q, float gainDb) noexcept
+{
+    if (! filter.startDesign ({ peak, sampleRate, frequency, q, gainDb }))
+        return;
+
+    // The depth is floored at -300 dB so that a0 stays finite.
+    const auto amplitude = std::sqrt (juce::jmax (1.0e-15f, decibelsToGain (gainDb)));
+    const auto w = 2.0f * pi * juce::jmax (2.0f, effectiveFrequency (frequency, sampleRate)) / (float) sampleRate;
+    const auto alpha = std::sin (w) / (2.0f * q);
+    const auto cosW = std::cos (w);
+
+    filter.setCoefficients (1.0f + alpha * amplitude, -2.0f * cosW, 1.0f - alpha * amplitude,
+                            1.0f + alpha / amplitude, -2.0f * cosW, 1.0f - alpha / amplitude);
+}
+} // namespace FilterDesign

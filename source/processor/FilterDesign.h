@@ -1,0 +1,28 @@
+#pragma once
+
+#include "MultiBiquad.h"
+
+/** The coefficient formulas of the equaliser stages, written into an existing
+    MultiBiquad. All arithmetic is in float; the sample rate is a double. A
+    filter whose inputs did not change since its last design is left alone. */
+namespace FilterDesign
+{
+/** The frequency a filter really sits at: 20 Hz at the lowest, otherwise at
+    most 0.45 × the sample rate. */
+float effectiveFrequency (float frequency, double sampleRate) noexcept;
+
+/** True when a frequency, after the 20 Hz floor, lies above 0.45 × the sample rate. */
+bool isAboveCeiling (float frequency, double sampleRate) noexcept;
+
+/** Linear gain of a level in dB; 0 at or below -100 dB. */
+float decibelsToGain (float gainDb) noexcept;
+
+/** A first-order high-pass, -3 dB at the effective frequency. */
+void setFirstOrderHighPass (MultiBiquad&, double sampleRate, float frequency) noexcept;
+
+/** A constant-peak band-pass (unity gain at the effective frequency). */
+void setBandPass (MultiBiquad&, double sampleRate, float frequency, float q) noexcept;
+
+/** A peak (bell) filter with gainDb at the effective frequency. */
+void setPeak (MultiBiquad&, double sampleRate, float frequency, float q, float gainDb) noexcept;
+} // namespace FilterDesign

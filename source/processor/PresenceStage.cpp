@@ -1,0 +1,37 @@
+#include "PresenceStage.h"
+
+void PresenceStage::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    band.configure ({ .frequency = 5500.0f,
+                      .q = 0.5f,
+                      .thresholdDb = -5.0f,
+                      .ratio = 4.0f,
+                      .maximumCutDb = -6.0f,
+                      .attackMs = 1.0f,
+                      .releaseMs = 10.0f });
+    band.setRelativeMode (true);
+    band.prepare (spec);
+    detection.prepare ((int) spec.maximumBlockSize);
+    prepared = true;
+    reset();
+}
+
+void PresenceStage::reset() noexcept
+{
+    band.reset();
+}
+
+void PresenceStage::process (juce::dsp::AudioBlock<float> block) noexcept
+{
+    if (! prepared)
+        return;
+
+    detection.mixDown (block);
+    band.updateGain (detection, gainSmoothing);
+    band.applyCut (block);
+
+    // A NaN or infinity from the host would otherwise stay in the filter and
+    // envelope states for good; start afresh instead.
+    if (! (band.hasFiniteState() && isFinite (block)))
+        reset();
+}

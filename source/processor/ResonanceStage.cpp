@@ -1,0 +1,136 @@
+#include "ResonanceStage.h"
+
+#include "FilterDesign.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float lowestFrequency = 3000.0f;
+constexpr float highestFrequency = 12000.0f;
+constexpr float thresholdDb = 8.0f;
+constexpr float cutPerExcessDb = 6.0f;
+constexpr float maximumCutDb = 6.0f;
+
+float blockRateSmoothing (double blockRate, double timeSeconds) noexcept
+{
+    return (float) (1.0 - std::exp (-1.0 / (blockRate * timeSeconds)));
+}
+} // namespace
+
+void ResonanceStage::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    chunkSize = juce::jmax ((size_t) 1, (size_t) spec.maximumBlockSize);
+
+    const auto blockRate = sampleRate / (double) chunkSize;
+    attackSmoothing = blockRateSmoothing (blockRate, 0.001);
+    releaseSmoothing = blockRateSmoothing (blockRate, 0.3);
+
+    // Logarithmically spaced from the lowest to the highest frequency.
+    const auto span = std::log (highestFrequency / lowestFrequency);
+
+    for (size_t l = 0; l < bands.size(); ++l)
+    {
+        auto& band = bands[l];
+        const auto nominal = std::exp (std::log (lowestFrequency) + (float) l / (float) (numBands - 1) * span);
+        band.frequency = FilterDesign::effectiveFrequency (nominal, sampleRate);
+
+        band.detector.prepare ({ spec.sampleRate, spec.maximumBlockSize, 1 });
+        band.bell.prepare (spec);
+        FilterDesign::setBandPass (band.detector, sampleRate, band.frequency, q);
+
+        band.envelope.setTimes (1.0f, 300.0f);
+        band.envelope.prepare (sampleRate);
+    }
+
+    detection.prepare ((int) chunkSize);
+    prepared = true;
+    reset();
+}
+
+void ResonanceStage::reset() noexcept
+{
+    for (auto& band : bands)
+    {
+        band.detector.reset();
+        band.bell.reset();
+        band.envelope.reset();
+        band.gainDb = 0.0f;
+        band.levelDb = -100.0f;
+        band.neighbourMeanDb = -100.0f;
+    }
+}
+
+void ResonanceStage::process (juce::dsp::AudioBlock<float> block) noexcept
+{
+    if (! prepared)
+        return;
+
+    for (size_t start = 0; start < block.getNumSamples(); start += chunkSize)
+        processChunk (block.getSubBlock (start, juce::jmin (chunkSize, block.getNumSamples() - start)));
+
+    // A NaN or infinity from the host would otherwise stay in the filter and
+    // envelope states for good; start afresh instead.
+    if (! (hasFiniteState() && isFinite (block)))
+        reset();
+}
+
+void ResonanceStage::processChunk (juce::dsp::AudioBlock<float> chunk) noexcept
+{
+    detection.mixDown (chunk);
+    measureBands();
+    updateGains();
+
+    for (auto& band : bands)
+    {
+        FilterDesign::setPeak (band.bell, sampleRate, band.frequency, q, band.gainDb);
+        band.bell.process (chunk);
+    }
+}
+
+void ResonanceStage::measureBands() noexcept
+{
+    auto* filtered = detection.getFilteredScratch();
+    const auto numSamples = detection.getNumSamples();
+
+    for (auto& band : bands)
+    {
+        band.detector.processFirstChannel (detection.getMono(), filtered, numSamples);
+        band.envelope.process (filtered, numSamples);
+        band.levelDb = band.envelope.getLevelDb();
+    }
+
+    for (size_t l = 0; l < bands.size(); ++l)
+    {
+        const auto first = l == 0 ? l : l - 1;
+        const auto last = juce::jmin (l + 1, bands.size() - 1);
+        auto sum = 0.0f;
+
+        for (auto j = first; j <= last; ++j)
+            sum += bands[j].levelDb;
+
+        bands[l].neighbourMeanDb = sum / (float) (last - first + 1);
+    }
+}
+
+void ResonanceStage::updateGains() noexcept
+{
+    for (auto& band : bands)
+    {
+        const auto excess = band.levelDb - band.neighbourMeanDb;
+        const auto target = excess > thresholdDb ? -juce::jmin ((excess - thresholdDb) * cutPerExcessDb, maximumCutDb)
+                                                 : 0.0f;
+        const auto smoothing = band.gainDb <= target ? releaseSmoothing : attackSmoothing;
+        band.gainDb += (target - band.gainDb) * smoothing;
+    }
+}
+
+bool ResonanceStage::hasFiniteState() const noexcept
+{
+    for (const auto& band : bands)
+        if (! (std::isfinite (band.envelope.getPower()) && std::isfinite (band.gainDb)))
+            return false;
+
+    return true;
+}

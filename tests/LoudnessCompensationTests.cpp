@@ -1,0 +1,169 @@
+#include "processor/LoudnessCompensation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using Shape = CompensatedFilter::Shape;
+using FilterSet = LoudnessCompensation::FilterSet;
+
+CompensatedFilter bell (float frequency, float q, float gainDb) { return { true, Shape::bell, frequency, q, gainDb }; }
+CompensatedFilter shelf (float frequency, float gainDb) { return { true, Shape::lowShelf, frequency, 0.45f, gainDb }; }
+
+float gainDbOf (double g) { return (float) (20.0 * std::log10 (g)); }
+} // namespace
+
+TEST (LoudnessCompensation, NeutralStagesNeedNoCompensationAtAnyMix)
+{
+    LoudnessCompensation compensation;
+    FilterSet filters;
+    filters[0] = bell (220.0f, 2.0f, 0.0f);            // 0 dB: not counted
+    filters[5] = bell (3000.0f, 10.0f, -0.0005f);       // below 0.001 dB: not counted
+
+    for (const auto mix : { 0.0f, 0.01f, 0.3f, 0.5f, 1.0f })
+        EXPECT_NEAR (compensation.computeCompensationDb (48000.0, mix, filters), 0.0f, 1e-5f) << mix;
+}
+
+TEST (LoudnessCompensation, UniformRealCutIsMadeUpByItsInverseAtAnyMix)
+{
+    // |H| = 0.5 everywhere: the root of the balance is 1 / |H|, +6.02 dB.
+    for (const auto mix : { 0.1, 0.5, 0.8, 1.0 })
+    {
+        const auto g = LoudnessCompensation::solveWetGain (10.0, 10.0 * 0.25, 10.0 * 0.5, mix);
+        EXPECT_NEAR (gainDbOf (g), 6.0206f, 1e-3f) << mix;
+    }
+}
+
+TEST (LoudnessCompensation, DegenerateBalancesFallBackToUnity)
+{
+    struct Case { const char* name; double weights, power, real, mix, expected; };
+    const Case cases[] {
+        { "no power, no real part", 1.0, 0.0, 0.0, 1.0, 1.0 },
+        { "negative discriminant (mix beyond 2)", 1.0, 1.0, 0.1, 3.0, 1.0 },
+        { "mix 0", 1.0, 0.2, 0.4, 0.0, 1.0 },
+        { "negative mix counts as 0", 1.0, 0.2, 0.4, -3.0, 1.0 },
+        { "non-finite sums", 1.0, std::nan (""), 0.5, 1.0, 1.0 },
+        { "linear case", 1.0, 0.0, 0.5, 0.5, 3.0 },       // a = 0: g = -c / b
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (LoudnessCompensation::solveWetGain (c.weights, c.power, c.real, c.mix), c.expected, 1e-9) << c.name;
+}
+
+TEST (LoudnessCompensation, ResultIsClampedToPlusMinus24Db)
+{
+    LoudnessCompensation compensation;
+    FilterSet deepCut;
+    deepCut[4] = shelf (18000.0f, -30.0f);
+    EXPECT_FLOAT_EQ (compensation.computeCompensationDb (48000.0, 1.0f, deepCut), 24.0f);
+
+    FilterSet boost;
+    boost[4] = shelf (18000.0f, 30.0f);
+    EXPECT_FLOAT_EQ (compensation.computeCompensationDb (48000.0, 1.0f, boost), -24.0f);
+}
+
+TEST (LoudnessCompensation, VanishingResponseFallsBackToUnity)
+{
+    // Cuts so deep that the weighted power is numerically zero leave the
+    // quadratic degenerate: the gain falls back to 0 dB instead of exploding.
+    LoudnessCompensation compensation;
+    FilterSet filters;
+    for (auto& filter : filters)
+        filter = shelf (18000.0f, -60.0f);
+    EXPECT_FLOAT_EQ (compensation.computeCompensationDb (48000.0, 1.0f, filters), 0.0f);
+}
+
+TEST (LoudnessCompensation, SingleBellCutGivesAModestBoost)
+{
+    LoudnessCompensation compensation;
+    FilterSet filters;
+    filters[1] = bell (440.0f, 3.0f, -10.0f);
+
+    const auto half = compensation.computeCompensationDb (48000.0, 0.5f, filters);
+    const auto full = compensation.computeCompensationDb (48000.0, 1.0f, filters);
+    EXPECT_GT (half, 0.0f);
+    EXPECT_GT (full, 0.0f);
+    EXPECT_LT (full, 10.0f);
+}
+
+TEST (LoudnessCompensation, CachedResponsesGiveTheSameResultAsFreshOnes)
+{
+    FilterSet first, second;
+    first[0] = bell (200.0f, 2.0f, -3.0f);
+    first[4] = shelf (2000.0f, -8.0f);
+    first[7] = bell (5223.3f, 10.0f, -6.0f);
+    second = first;
+    second[4].gainDb = -12.0f;      // one filter moved
+    second[9] = bell (9094.3f, 10.0f, -2.0f);
+
+    LoudnessCompensation reused;
+    reused.computeCompensationDb (44100.0, 1.0f, first);
+    const auto afterChange = reused.computeCompensationDb (44100.0, 1.0f, second);
+    const auto afterRateChange = reused.computeCompensationDb (96000.0, 1.0f, second);
+
+    LoudnessCompensation fresh, freshAtOtherRate;
+    EXPECT_EQ (afterChange, fresh.computeCompensationDb (44100.0, 1.0f, second));
+    EXPECT_EQ (afterRateChange, freshAtOtherRate.computeCompensationDb (96000.0, 1.0f, second));
+}
+
+TEST (LoudnessCompensation, FiltersOutsideTheBandAreIgnored)
+{
+    LoudnessCompensation compensation;
+    FilterSet filters;
+    filters[0] = bell (30000.0f, 2.0f, -20.0f);  // above 0.45 fs at 48 kHz
+    filters[1] = bell (0.0f, 2.0f, -20.0f);
+    filters[2] = bell (-5.0f, 2.0f, -20.0f);
+    filters[3] = { false, Shape::bell, 1000.0f, 2.0f, -20.0f };
+    EXPECT_NEAR (compensation.computeCompensationDb (48000.0, 1.0f, filters), 0.0f, 1e-5f);
+}
+
+TEST (LoudnessCompensation, HarmonicPenaltyWeightsTheLowerBandsMore)
+{
+    EXPECT_NEAR (LoudnessCompensation::computeHarmonicPenaltyDb (1.0f, { -4.0f, -10.0f, -8.0f, -4.0f }), 1.32f, 1e-5f);
+    EXPECT_NEAR (LoudnessCompensation::computeHarmonicPenaltyDb (0.5f, { -4.0f, -10.0f, -8.0f, -4.0f }), 0.66f, 1e-5f);
+    EXPECT_EQ (LoudnessCompensation::computeHarmonicPenaltyDb (-1.0f, { -4.0f, -10.0f, -8.0f, -4.0f }), 0.0f);
+}
+
+TEST (LoudnessCompensation, RampStartsFromUnityAfterResetAndReachesTheTarget)
+{
+    LoudnessCompensation compensation;
+    juce::AudioBuffer<float> buffer (2, 100);
+    buffer.clear();
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 100; ++i)
+            buffer.setSample (ch, i, 1.0f);
+
+    compensation.applyCompensationRamp (buffer, 6.0f, 0.0f);
+    const auto target = std::pow (10.0f, 6.0f / 20.0f);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_FLOAT_EQ (buffer.getSample (ch, 0), 1.0f);                                  // each channel starts at unity
+        EXPECT_NEAR (buffer.getSample (ch, 99), 1.0f + 99.0f * (target - 1.0f) / 100.0f, 1e-6f);
+    }
+    EXPECT_FLOAT_EQ (compensation.getState().linearGain, target);
+
+    compensation.reset();
+    EXPECT_EQ (compensation.getState().linearGain, 1.0f);
+
+    // A buffer marked clear is left alone, but the gain still moves on.
+    juce::AudioBuffer<float> silent (2, 10);
+    silent.clear();
+    compensation.applyCompensationRamp (silent, 3.0f, 1.0f);
+    EXPECT_TRUE (silent.hasBeenCleared());
+    EXPECT_FLOAT_EQ (compensation.getState().gainDb, 2.0f);
+    EXPECT_FLOAT_EQ (compensation.getState().linearGain, std::pow (10.0f, 2.0f / 20.0f));
+}
+
+TEST (LoudnessCompensation, ShelfOverTheWholeGridIsAlmostFullyMadeUp)
+{
+    // A low shelf whose corner lies above the grid cuts every grid point by
+    // nearly its gain, so at mix 1 the compensation is nearly that gain.
+    LoudnessCompensation compensation;
+    FilterSet filters;
+    filters[4] = shelf (20000.0f, -12.0f);
+    const auto made = compensation.computeCompensationDb (48000.0, 1.0f, filters);
+    EXPECT_GT (made, 9.0f);
+    EXPECT_LT (made, 12.5f);
+}

@@ -1,0 +1,172 @@
+// The offline renderer, driven as a user drives it: through its command line.
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct RunResult
+{
+    int exitCode;
+    juce::String output;
+};
+
+RunResult runRenderer (const juce::StringArray& args)
+{
+    juce::StringArray command { ORAVEL_RENDER_EXE };
+    command.addArray (args);
+
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return { -1, "could not start" };
+
+    const auto text = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    return { (int) process.getExitCode(), text };
+}
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate, int bits = 32)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate,
+                                                                          (unsigned int) buffer.getNumChannels(), bits, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file, double& rate)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+
+    rate = reader->sampleRate;
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    return buffer;
+}
+
+juce::AudioBuffer<float> testSignal (int channels, int samples)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (ch, i, 0.4f * std::sin (0.013f * (float) i * (float) (ch + 1)));
+    return buffer;
+}
+
+class RenderTool : public testing::Test
+{
+protected:
+    juce::TemporaryFile folderName;
+    juce::File folder = folderName.getFile();
+
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+};
+} // namespace
+
+TEST_F (RenderTool, MixZeroWritesTheInputBackAsFloatWav)
+{
+    const auto input = folder.getChildFile ("in.wav");
+    const auto output = folder.getChildFile ("out.wav");
+    const auto signal = testSignal (1, 30000);
+    writeWav (input, signal, 44100.0);
+
+    const auto result = runRenderer ({ input.getFullPathName(), "-o", output.getFullPathName(), "--mix", "0", "--block", "300" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_EQ (result.output.trim().indexOfChar ('\n'), -1) << "one summary line";
+    EXPECT_TRUE (result.output.contains ("peak in"));
+
+    double rate = 0.0;
+    const auto rendered = readWav (output, rate);
+    ASSERT_EQ (rendered.getNumChannels(), 1);
+    ASSERT_EQ (rendered.getNumSamples(), signal.getNumSamples());
+    EXPECT_EQ (rate, 44100.0);
+    for (int i = 0; i < signal.getNumSamples(); ++i)
+        ASSERT_EQ (rendered.getSample (0, i), signal.getSample (0, i)) << i;
+}
+
+TEST_F (RenderTool, StereoFileIsProcessedWithFiniteOutput)
+{
+    const auto input = folder.getChildFile ("stereo.wav");
+    writeWav (input, testSignal (2, 48000), 48000.0, 24);
+
+    const auto result = runRenderer ({ input.getFullPathName(), "--mix", "125", "--gain", "-3" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    double rate = 0.0;
+    const auto rendered = readWav (folder.getChildFile ("stereo.oravel.wav"), rate);
+    ASSERT_EQ (rendered.getNumChannels(), 2);
+    EXPECT_EQ (rate, 48000.0);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < rendered.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (rendered.getSample (ch, i)));
+}
+
+TEST_F (RenderTool, BadInputGivesOneErrorLineAndNoOutput)
+{
+    const auto output = folder.getChildFile ("out.wav");
+    const auto text = folder.getChildFile ("notes.wav");
+    text.replaceWithText ("this is not audio");
+    const auto threeChannels = folder.getChildFile ("three.wav");
+    writeWav (threeChannels, testSignal (3, 1000), 48000.0);
+    const auto valid = folder.getChildFile ("valid.wav");
+    writeWav (valid, testSignal (1, 1000), 48000.0);
+
+    // A header that claims no channels at all.
+    juce::MemoryBlock noChannels;
+    {
+        juce::MemoryOutputStream out (noChannels, false);
+        out.write ("RIFF", 4); out.writeInt (36); out.write ("WAVEfmt ", 8); out.writeInt (16);
+        out.writeShort (3); out.writeShort (0); out.writeInt (48000); out.writeInt (0);
+        out.writeShort (0); out.writeShort (32); out.write ("data", 4); out.writeInt (0);
+    }
+    const auto zeroChannels = folder.getChildFile ("zero.wav");
+    zeroChannels.replaceWithData (noChannels.getData(), noChannels.getSize());
+
+    struct Case { const char* name; juce::StringArray args; juce::File mustNotExist; };
+    const Case cases[] {
+        { "missing file", { folder.getChildFile ("nothing.wav").getFullPathName(), "-o", output.getFullPathName() }, output },
+        { "not a wav", { text.getFullPathName(), "-o", output.getFullPathName() }, output },
+        { "zero channels", { zeroChannels.getFullPathName(), "-o", output.getFullPathName() }, output },
+        { "three channels", { threeChannels.getFullPathName(), "-o", output.getFullPathName() }, output },
+        { "unwritable output", { valid.getFullPathName(), "-o", folder.getChildFile ("no/such/dir/out.wav").getFullPathName() },
+          folder.getChildFile ("no/such/dir/out.wav") },
+        { "output is a folder", { valid.getFullPathName(), "-o", folder.getFullPathName() }, output },
+        { "mix out of range", { valid.getFullPathName(), "-o", output.getFullPathName(), "--mix", "130" }, output },
+        { "gain not a number", { valid.getFullPathName(), "-o", output.getFullPathName(), "--gain", "loud" }, output },
+        { "block of zero", { valid.getFullPathName(), "-o", output.getFullPathName(), "--block", "0" }, output },
+        { "unknown option", { valid.getFullPathName(), "--wet" }, output },
+        { "missing value", { valid.getFullPathName(), "-o" }, output },
+    };
+
+    const auto filesBefore = folder.findChildFiles (juce::File::findFiles, false).size();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto result = runRenderer (c.args);
+        EXPECT_NE (result.exitCode, 0);
+        EXPECT_TRUE (result.output.startsWith ("oravel-render: ")) << result.output;
+        EXPECT_FALSE (c.mustNotExist.existsAsFile());
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), filesBefore) << "no file left behind";
+    }
+}
+
+TEST_F (RenderTool, DemoRendersWithoutAnInput)
+{
+    const auto output = folder.getChildFile ("demo.wav");
+    const auto result = runRenderer ({ "-o", output.getFullPathName(), "--block", "256" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.startsWith ("demo: "));
+
+    double rate = 0.0;
+    const auto rendered = readWav (output, rate);
+    EXPECT_EQ (rendered.getNumChannels(), 2);
+    EXPECT_GT (rendered.getNumSamples(), (int) rate);
+    EXPECT_GT (rendered.getMagnitude (0, 0, rendered.getNumSamples()), 0.05f);
+}
