@@ -53,6 +53,9 @@ target_compile_definitions(TavrinOravel
         JUCE_USE_FLAC=0
         JUCE_USE_OGGVORBIS=0
         JUCE_USE_MP3AUDIOFORMAT=0
+        # The pitch analysis' FFTs use the system's FFTW when it is installed
+        # (loaded at run time) and JUCE's own engine otherwise.
+        JUCE_DSP_USE_SHARED_FFTW=1
         # JUCE's new/delete hooks let the tests prove the audio thread never allocates.
         JUCE_ENABLE_ALLOCATION_HOOKS=1
         ORAVEL_WEBSITE="${ORAVEL_WEBSITE}")

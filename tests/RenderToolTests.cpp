@@ -142,6 +142,8 @@ TEST_F (RenderTool, BadInputGivesOneErrorLineAndNoOutput)
         { "block of zero", { valid.getFullPathName(), "-o", output.getFullPathName(), "--block", "0" }, output },
         { "unknown option", { valid.getFullPathName(), "--wet" }, output },
         { "missing value", { valid.getFullPathName(), "-o" }, output },
+        { "unwritable pitch log", { valid.getFullPathName(), "-o", output.getFullPathName(),
+                                    "--pitch-log", folder.getChildFile ("no/such/dir/log.txt").getFullPathName() }, output },
     };
 
     const auto filesBefore = folder.findChildFiles (juce::File::findFiles, false).size();
@@ -169,4 +171,41 @@ TEST_F (RenderTool, DemoRendersWithoutAnInput)
     EXPECT_EQ (rendered.getNumChannels(), 2);
     EXPECT_GT (rendered.getNumSamples(), (int) rate);
     EXPECT_GT (rendered.getMagnitude (0, 0, rendered.getNumSamples()), 0.05f);
+}
+
+TEST_F (RenderTool, OfflineRendersAreRepeatableAndLogThePitchPerBlock)
+{
+    const auto input = folder.getChildFile ("tone.wav");
+    juce::AudioBuffer<float> tone (1, 44100);
+    for (int i = 0; i < tone.getNumSamples(); ++i)
+    {
+        float sample = 0.0f;
+        for (int k = 1; k <= 12; ++k)
+            sample += 0.3f / (float) k * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) k * (float) i / 44100.0f);
+        tone.setSample (0, i, sample);
+    }
+    writeWav (input, tone, 44100.0);
+
+    juce::MemoryBlock renders[2];
+    juce::StringArray logs[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        const auto output = folder.getChildFile ("run" + juce::String (run) + ".wav");
+        const auto log = folder.getChildFile ("run" + juce::String (run) + ".txt");
+        const auto result = runRenderer ({ input.getFullPathName(), "-o", output.getFullPathName(), "--block", "441",
+                                           "--pitch-log", log.getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        output.loadFileAsData (renders[run]);
+        logs[run].addLines (log.loadFileAsString().trim());
+    }
+
+    EXPECT_TRUE (renders[0] == renders[1]);
+    EXPECT_EQ (logs[0], logs[1]);
+    ASSERT_EQ (logs[0].size(), 100);
+
+    const auto fields = juce::StringArray::fromTokens (logs[0][99], " ", "");
+    ASSERT_EQ (fields.size(), 3);
+    EXPECT_NEAR (fields[0].getDoubleValue(), 0.99, 1e-6);
+    EXPECT_NEAR (fields[1].getDoubleValue(), 220.0, 220.0 * 0.006);   // within 10 cents
+    EXPECT_GT (fields[2].getDoubleValue(), 0.45);
 }

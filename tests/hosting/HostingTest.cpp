@@ -77,28 +77,37 @@ TEST_P (HostedPlugin, StateRoundTripsThroughTheHostInterface)
     auto* gain = findParameter (*instance, "Output Gain");
     ASSERT_TRUE (mix != nullptr && gain != nullptr);
 
-    mix->setValueNotifyingHost (0.4f);
-    gain->setValueNotifyingHost (0.75f);
-    juce::MemoryBlock state;
-    instance->getStateInformation (state);
-
-    mix->setValueNotifyingHost (0.9f);
-    gain->setValueNotifyingHost (0.1f);
-    instance->setStateInformation (state.getData(), (int) state.getSize());
-
-    // An LV2 host hears of restored control values through the audio
-    // callback and passes them on asynchronously.
+    instance->enableAllBuses();
     instance->prepareToPlay (48000.0, 64);
     juce::AudioBuffer<float> buffer (2, 64);
     juce::MidiBuffer midi;
-    for (int i = 0; i < 4; ++i)
-    {
-        buffer.clear();
-        instance->processBlock (buffer, midi);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    }
 
-    EXPECT_NEAR (mix->getValue(), 0.4f, 0.005f);
+    // The output level of a constant input at mix 0 shows the output gain
+    // the plug-in itself is using.
+    const auto outputLevel = [&]
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.25f, 64);
+            instance->processBlock (buffer, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+        return buffer.getSample (0, 63);
+    };
+
+    mix->setValueNotifyingHost (0.0f);
+    gain->setValueNotifyingHost (0.75f);   // +6 dB
+    EXPECT_NEAR (outputLevel(), 0.25f * 1.9953f, 1e-3f);
+
+    juce::MemoryBlock state;
+    instance->getStateInformation (state);
+
+    gain->setValueNotifyingHost (0.25f);   // -6 dB
+    EXPECT_NEAR (outputLevel(), 0.25f * 0.5012f, 1e-3f);
+
+    instance->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_NEAR (outputLevel(), 0.25f * 1.9953f, 1e-3f);
     EXPECT_NEAR (gain->getValue(), 0.75f, 0.005f);
 }
 

@@ -50,6 +50,35 @@ void setParameter (AudioProcessor& processor, const juce::String& id, float valu
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
+/** The deepest cut of the harmonic bands and the shelf over the render. */
+struct DeepestCut
+{
+    float gainDb = 0.0f;
+    juce::String where;
+
+    void update (const PublishedDisplayValues& display)
+    {
+        for (size_t k = 0; k < display.harmonicGainDb.size(); ++k)
+            consider (display.harmonicGainDb[k].load(), "harmonic " + juce::String ((int) k + 1));
+
+        consider (display.shelfGainDb.load(), "shelf");
+    }
+
+    void consider (float value, const juce::String& name)
+    {
+        if (value < gainDb)
+        {
+            gainDb = value;
+            where = name;
+        }
+    }
+
+    juce::String describe() const
+    {
+        return juce::String (gainDb, 1) + " dB" + (where.isEmpty() ? juce::String() : " (" + where + ")");
+    }
+};
+
 /** Where the samples come from: a WAV file or the demo buffer. */
 struct InputSource
 {
@@ -146,6 +175,15 @@ std::optional<RenderSettings> parseRenderArguments (const juce::StringArray& arg
             }
             settings.output = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
         }
+        else if (arg == "--pitch-log")
+        {
+            if (i + 1 >= args.size())
+            {
+                error = "--pitch-log needs a file name";
+                return std::nullopt;
+            }
+            settings.pitchLog = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+        }
         else if (arg == "--mix")
         {
             const auto value = numericOption (i, 0.0, 125.0);
@@ -208,17 +246,29 @@ juce::String runRender (const RenderSettings& settings, bool& ok)
     if (const auto error = openInput (settings, source); error.isNotEmpty())
         return error;
 
-    if (settings.output.isDirectory())
-        return "cannot write '" + settings.output.getFullPathName() + "': it is a folder";
+    for (const auto& file : { settings.output, settings.pitchLog })
+        if (file.isDirectory())
+            return "cannot write '" + file.getFullPathName() + "': it is a folder";
 
-    // The result goes to a temporary file first, so a failed render never
-    // leaves a partial file under the requested name.
+    // Results go to temporary files first, so a failed render never leaves a
+    // partial file under a requested name.
     juce::TemporaryFile temporary (settings.output, juce::TemporaryFile::useHiddenFile);
     const auto writeError = "cannot write '" + settings.output.getFullPathName() + "'";
 
     auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
     if (! stream->openedOk())
         return writeError;
+
+    const auto logging = settings.pitchLog != juce::File();
+    std::optional<juce::TemporaryFile> logTemporary;
+    std::unique_ptr<juce::FileOutputStream> log;
+    if (logging)
+    {
+        logTemporary.emplace (settings.pitchLog, juce::TemporaryFile::useHiddenFile);
+        log = std::make_unique<juce::FileOutputStream> (logTemporary->getFile());
+        if (! log->openedOk())
+            return "cannot write '" + settings.pitchLog.getFullPathName() + "'";
+    }
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
@@ -246,6 +296,7 @@ juce::String runRender (const RenderSettings& settings, bool& ok)
     juce::AudioBuffer<float> block (source.numChannels, settings.blockSize);
     juce::MidiBuffer midi;
     float peakIn = 0.0f, peakOut = 0.0f;
+    DeepestCut deepest;
     const auto started = juce::Time::getMillisecondCounterHiRes();
 
     for (juce::int64 position = 0; position < source.length; position += settings.blockSize)
@@ -259,6 +310,12 @@ juce::String runRender (const RenderSettings& settings, bool& ok)
 
         transport.position = position;
         processor.processBlock (block, midi);
+        deepest.update (processor.display);
+
+        if (log != nullptr)
+            *log << juce::String ((double) position / source.sampleRate, 6) << ' '
+                 << juce::String (processor.getDetectedPitchHz(), 3) << ' '
+                 << juce::String (processor.getDetectedPitchConfidence(), 4) << '\n';
 
         for (int ch = 0; ch < source.numChannels; ++ch)
             peakOut = juce::jmax (peakOut, block.getMagnitude (ch, 0, count));
@@ -271,6 +328,15 @@ juce::String runRender (const RenderSettings& settings, bool& ok)
     const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
     writer.reset();
+    if (log != nullptr)
+    {
+        log->flush();
+        const auto logWritten = log->getStatus().wasOk();
+        log.reset();
+        if (! logWritten || ! logTemporary->overwriteTargetFileWithTemporary())
+            return "cannot write '" + settings.pitchLog.getFullPathName() + "'";
+    }
+
     if (! temporary.overwriteTargetFileWithTemporary())
         return writeError;
 
@@ -282,5 +348,6 @@ juce::String runRender (const RenderSettings& settings, bool& ok)
          + (settings.bypass ? " (bypassed)" : "")
          + "; peak in " + decibelsText (peakIn) + ", out " + decibelsText (peakOut)
          + "; fundamental " + juce::String (processor.display.fundamentalHz.load(), 1) + " Hz"
+         + "; deepest harmonic cut " + deepest.describe()
          + "; rendered in " + juce::String (elapsed, 2) + " s -> " + settings.output.getFullPathName();
 }

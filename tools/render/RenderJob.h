@@ -9,6 +9,7 @@ struct RenderSettings
 {
     juce::File input;           // none: the built-in demo
     juce::File output;
+    juce::File pitchLog;        // none: no log
     float mixPercent = 100.0f;
     float gainDb = 0.0f;
     bool bypass = false;
