@@ -183,6 +183,7 @@ TEST_P (EqualiserRobustness, ProcessingDoesNotAllocate)
 INSTANTIATE_TEST_SUITE_P (Subjects, EqualiserRobustness,
                           ::testing::Values (std::optional<StageKind> { StageKind::lowCut },
                                              std::optional<StageKind> { StageKind::presence },
+                                             std::optional<StageKind> { StageKind::harmonic },
                                              std::optional<StageKind> { StageKind::resonance },
                                              std::optional<StageKind> {}),
                           [] (const auto& caseInfo)

@@ -70,7 +70,8 @@ TEST (LowCutStage, TwelveDecibelsPerOctaveUntilTheProcessorPreparesIt)
     EXPECT_EQ (chain.getLowCutStage().getSlope(), 24);
     EXPECT_EQ (chain.getLowCutStage().getNumActiveSections(), 4);
 
-    // The processor's wet path: a steady 60 Hz sine loses about 12 dB.
+    // The processor's wet path: a steady 60 Hz sine loses about 12 dB (the
+    // harmonic shelf's cut and its compensation leave a fraction of a dB).
     juce::AudioBuffer<float> scratch;
     const auto process = [&] (juce::dsp::AudioBlock<float> block)
     {
@@ -80,7 +81,7 @@ TEST (LowCutStage, TwelveDecibelsPerOctaveUntilTheProcessorPreparesIt)
         chain.processResonanceAndCompensation (scratch, 1.0f);
         block.copyFrom (scratch);
     };
-    EXPECT_NEAR (steadySineGainDb (process, 60.0), -12.04, 0.1);
+    EXPECT_NEAR (steadySineGainDb (process, 60.0), -12.04, 0.3);
 }
 
 //==============================================================================

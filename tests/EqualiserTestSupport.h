@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "processor/HarmonicStage.h"
 #include "processor/LowCutStage.h"
 #include "processor/PresenceStage.h"
 #include "processor/ResonanceStage.h"
@@ -131,10 +132,26 @@ struct PresenceDriver final : StageDriver
     double sampleRate = 0.0;
 };
 
+/** The harmonic stage with a steady pitch, as the processor runs it at mix 100. */
+struct HarmonicDriver final : StageDriver
+{
+    void prepare (const juce::dsp::ProcessSpec& spec) override { stage.prepare (spec); }
+
+    void process (juce::dsp::AudioBlock<float> block) override
+    {
+        stage.setPitch (pitchHz, pitchProbability);
+        stage.process (block);
+    }
+
+    HarmonicStage stage;
+    float pitchHz = 220.0f, pitchProbability = 0.9f;
+};
+
 enum class StageKind
 {
     lowCut,
     presence,
+    harmonic,
     resonance
 };
 
@@ -144,6 +161,7 @@ inline std::unique_ptr<StageDriver> makeStage (StageKind kind)
     {
         case StageKind::lowCut: return std::make_unique<LowCutDriver>();
         case StageKind::presence: return std::make_unique<PresenceDriver>();
+        case StageKind::harmonic: return std::make_unique<HarmonicDriver>();
         case StageKind::resonance: return std::make_unique<PlainStageDriver<ResonanceStage>>();
     }
 
@@ -156,6 +174,7 @@ inline const char* stageName (StageKind kind)
     {
         case StageKind::lowCut: return "LowCut";
         case StageKind::presence: return "Presence";
+        case StageKind::harmonic: return "Harmonic";
         case StageKind::resonance: return "Resonance";
     }
 

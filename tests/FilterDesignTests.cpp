@@ -11,7 +11,9 @@ enum class Kind
 {
     highPass,
     bandPass,
-    peak
+    peak,
+    lowShelf,
+    butterworthLowPass
 };
 
 struct DesignCase
@@ -30,7 +32,15 @@ void design (MultiBiquad& filter, const DesignCase& c)
         case Kind::highPass: FilterDesign::setFirstOrderHighPass (filter, c.sampleRate, c.frequency); break;
         case Kind::bandPass: FilterDesign::setBandPass (filter, c.sampleRate, c.frequency, c.q); break;
         case Kind::peak: FilterDesign::setPeak (filter, c.sampleRate, c.frequency, c.q, c.gainDb); break;
+        case Kind::lowShelf: FilterDesign::setLowShelf (filter, c.sampleRate, c.frequency, c.q, c.gainDb); break;
+        case Kind::butterworthLowPass: FilterDesign::setButterworthLowPass (filter, c.sampleRate, c.frequency); break;
     }
+}
+
+/** The linear gain a bell or shelf reaches, floored at -300 dB. */
+double centreGain (float gainDb)
+{
+    return gainDb <= -100.0f ? 1.0e-15 : juce::jmax (1.0e-15, std::pow (10.0, gainDb / 20.0));
 }
 
 /** The analogue prototypes mapped by the bilinear transform, written as
@@ -51,12 +61,23 @@ double closedFormMagnitude (const DesignCase& c, double frequency)
 
         case Kind::peak:
         {
-            const auto centreGain = c.gainDb <= -100.0f ? 1.0e-15 : juce::jmax (1.0e-15, std::pow (10.0, c.gainDb / 20.0));
-            const auto a = std::sqrt (centreGain);
+            const auto a = std::sqrt (centreGain (c.gainDb));
             const auto num = std::pow (1.0 - r * r, 2.0) + std::pow (r * a / q, 2.0);
             const auto den = std::pow (1.0 - r * r, 2.0) + std::pow (r / (a * q), 2.0);
             return std::sqrt (num / den);
         }
+
+        case Kind::lowShelf:
+        {
+            // A (s² + sqrt(A)/Q s + A) / (A s² + sqrt(A)/Q s + 1): A² at DC, 1 far above, A at the corner.
+            const auto a = std::sqrt (centreGain (c.gainDb));
+            const auto num = std::pow (a - r * r, 2.0) + a * r * r / (q * q);
+            const auto den = std::pow (1.0 - a * r * r, 2.0) + a * r * r / (q * q);
+            return a * std::sqrt (num / den);
+        }
+
+        case Kind::butterworthLowPass:
+            return 1.0 / std::sqrt (1.0 + std::pow (r, 4.0));
     }
 
     return 0.0;
@@ -112,7 +133,17 @@ INSTANTIATE_TEST_SUITE_P (
         DesignCase { "peakFloor", Kind::peak, 8000.0, 5.0f, 0.7f, -6.0f, 20.0 },
         DesignCase { "peakCeiling", Kind::peak, 48000.0, 30000.0f, 3.0f, -6.0f, 21600.0 },
         // At a sample rate this low the ceiling lies below 2 Hz; the bell stays at 2 Hz.
-        DesignCase { "peakNeverBelow2Hz", Kind::peak, 4.4, 1000.0f, 1.0f, -6.0f, 2.0 }),
+        DesignCase { "peakNeverBelow2Hz", Kind::peak, 4.4, 1000.0f, 1.0f, -6.0f, 2.0 },
+        DesignCase { "lowShelfHarmonic", Kind::lowShelf, 48000.0, 1960.0f, 0.45f, -8.0f, 1960.0 },
+        DesignCase { "lowShelfDeep", Kind::lowShelf, 44100.0, 2200.0f, 0.45f, -24.0f, 2200.0 },
+        DesignCase { "lowShelfBoost", Kind::lowShelf, 96000.0, 500.0f, 0.7f, 6.0f, 500.0 },
+        DesignCase { "lowShelfNearCeiling", Kind::lowShelf, 48000.0, 21000.0f, 0.45f, -10.0f, 21000.0 },
+        DesignCase { "lowShelfFloor", Kind::lowShelf, 8000.0, 10.0f, 0.45f, -6.0f, 20.0 },
+        DesignCase { "lowShelfBelowGainFloor", Kind::lowShelf, 48000.0, 2000.0f, 0.45f, -400.0f, 2000.0 },
+        DesignCase { "butterworthHarmonic", Kind::butterworthLowPass, 48000.0, 1960.0f, 0.0f, 0.0f, 1960.0 },
+        DesignCase { "butterworthLow", Kind::butterworthLowPass, 44100.0, 200.0f, 0.0f, 0.0f, 200.0 },
+        DesignCase { "butterworthHigh", Kind::butterworthLowPass, 96000.0, 30000.0f, 0.0f, 0.0f, 30000.0 },
+        DesignCase { "butterworthCeiling", Kind::butterworthLowPass, 48000.0, 40000.0f, 0.0f, 0.0f, 21600.0 }),
     [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 
 TEST (FilterDesign, EveryGainAtOrBelowMinus100DbGivesTheSameBell)
@@ -148,6 +179,9 @@ TEST (FilterDesign, RedesigningAFilterMatchesAFreshDesign)
         { "f", Kind::peak, 96000.0, 1200.0f, 2.0f, -3.0f, 0.0 },
         { "g", Kind::bandPass, 96000.0, 1200.0f, 2.0f, -3.0f, 0.0 },
         { "h", Kind::peak, 96000.0, 1200.0f, 2.0f, -3.0f, 0.0 },
+        { "i", Kind::lowShelf, 96000.0, 1200.0f, 2.0f, -3.0f, 0.0 },
+        { "j", Kind::butterworthLowPass, 96000.0, 1200.0f, 2.0f, -3.0f, 0.0 },
+        { "k", Kind::lowShelf, 96000.0, 1200.0f, 2.0f, -3.0f, 0.0 },
     };
 
     MultiBiquad reused;
@@ -162,6 +196,23 @@ TEST (FilterDesign, RedesigningAFilterMatchesAFreshDesign)
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ (reused.getCoefficients().getRawCoefficients()[i], fresh.getCoefficients().getRawCoefficients()[i]);
     }
+}
+
+TEST (FilterDesign, NeutralBellIsAnIdentity)
+{
+    // A bell at 0 dB: b equals a, so a band that holds it changes nothing.
+    MultiBiquad neutral, reference;
+    FilterDesign::setPeak (neutral, 48000.0, 3000.0f, 10.0f, -6.0f);
+    FilterDesign::setNeutral (neutral, 48000.0);
+    FilterDesign::setPeak (reference, 48000.0, 1000.0f, 1.0f, 0.0f);
+
+    const auto* c = neutral.getCoefficients().getRawCoefficients();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (c[i], reference.getCoefficients().getRawCoefficients()[i]) << i;
+
+    EXPECT_FLOAT_EQ (c[0], 1.0f);
+    EXPECT_EQ (c[1], c[3]);
+    EXPECT_EQ (c[2], c[4]);
 }
 
 TEST (FilterDesign, EffectiveFrequencyLimits)

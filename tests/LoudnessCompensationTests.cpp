@@ -142,18 +142,18 @@ TEST (LoudnessCompensation, RampStartsFromUnityAfterResetAndReachesTheTarget)
         EXPECT_FLOAT_EQ (buffer.getSample (ch, 0), 1.0f);                                  // each channel starts at unity
         EXPECT_NEAR (buffer.getSample (ch, 99), 1.0f + 99.0f * (target - 1.0f) / 100.0f, 1e-6f);
     }
-    EXPECT_FLOAT_EQ (compensation.getState().linearGain, target);
+    EXPECT_FLOAT_EQ (compensation.getAppliedGain().linearGain, target);
 
     compensation.reset();
-    EXPECT_EQ (compensation.getState().linearGain, 1.0f);
+    EXPECT_EQ (compensation.getAppliedGain().linearGain, 1.0f);
 
     // A buffer marked clear is left alone, but the gain still moves on.
     juce::AudioBuffer<float> silent (2, 10);
     silent.clear();
     compensation.applyCompensationRamp (silent, 3.0f, 1.0f);
     EXPECT_TRUE (silent.hasBeenCleared());
-    EXPECT_FLOAT_EQ (compensation.getState().gainDb, 2.0f);
-    EXPECT_FLOAT_EQ (compensation.getState().linearGain, std::pow (10.0f, 2.0f / 20.0f));
+    EXPECT_FLOAT_EQ (compensation.getAppliedGain().gainDb, 2.0f);
+    EXPECT_FLOAT_EQ (compensation.getAppliedGain().linearGain, std::pow (10.0f, 2.0f / 20.0f));
 }
 
 TEST (LoudnessCompensation, ShelfOverTheWholeGridIsAlmostFullyMadeUp)

@@ -33,23 +33,26 @@ juce::AudioBuffer<float> makeInput (int channels, int samples, long long start)
     testing_support::fill (buffer, start, noiseSample);
     return buffer;
 }
+void expectBlocksPassUnchanged (PreparedProcessor& p, int numBlocks)
+{
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        auto buffer = makeInput (p.channels, p.blockSize, b * p.blockSize);
+        const auto input = buffer;
+        p.processor.processBlock (buffer, p.midi);
+
+        for (int ch = 0; ch < p.channels; ++ch)
+            for (int i = 0; i < p.blockSize; ++i)
+                ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i)) << "block " << b;
+    }
+}
 } // namespace
 
 TEST (ProcessorBlock, ZeroMixPassesInputSampleForSample)
 {
     PreparedProcessor p (48000.0, 256);
     setParameter (p.processor, "eqMix", 0.0f);
-
-    for (int b = 0; b < 4; ++b)
-    {
-        auto buffer = makeInput (2, 256, b * 256);
-        const auto input = buffer;
-        p.processor.processBlock (buffer, p.midi);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 256; ++i)
-                ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i));
-    }
+    expectBlocksPassUnchanged (p, 4);
 
     EXPECT_EQ (p.processor.display.fundamentalHz.load(), 0.0f);
 }
@@ -92,16 +95,7 @@ TEST (ProcessorBlock, BypassPassesInputAndFreezesMeters)
     EXPECT_GT (inputLevel, -10.0f);
 
     setParameter (p.processor, "bypass", 1.0f);
-    for (int b = 0; b < 5; ++b)
-    {
-        auto buffer = makeInput (2, 128, b * 128);
-        const auto input = buffer;
-        p.processor.processBlock (buffer, p.midi);
-
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 128; ++i)
-                ASSERT_EQ (buffer.getSample (ch, i), input.getSample (ch, i));
-    }
+    expectBlocksPassUnchanged (p, 5);
 
     EXPECT_TRUE (p.processor.display.isBypassed.load());
     EXPECT_EQ (p.processor.display.inputLevelDb[0].load(), inputLevel);

@@ -34,7 +34,7 @@ void DynamicBand::reset() noexcept
 
 float DynamicBand::computeTarget (DetectionSignal& signal) noexcept
 {
-    if (FilterDesign::isAboveCeiling (settings.frequency, sampleRate))
+    if (! enabled || FilterDesign::isAboveCeiling (settings.frequency, sampleRate))
         return 0.0f;
 
     const auto* mono = signal.getMono();
@@ -43,8 +43,7 @@ float DynamicBand::computeTarget (DetectionSignal& signal) noexcept
 
     FilterDesign::setBandPass (detector, sampleRate, settings.frequency, settings.q);
     detector.processFirstChannel (mono, filtered, numSamples);
-    bandEnvelope.process (filtered, numSamples);
-    fullBandEnvelope.process (mono, numSamples);
+    PowerEnvelope::processPair (bandEnvelope, filtered, fullBandEnvelope, mono, numSamples);
 
     bandLevelDb = bandEnvelope.getLevelDb();
 
@@ -72,6 +71,12 @@ void DynamicBand::updateGain (DetectionSignal& signal, float smoothing) noexcept
 
 void DynamicBand::applyCut (juce::dsp::AudioBlock<float> block) noexcept
 {
+    if (! enabled)
+    {
+        FilterDesign::setNeutral (peakFilter, sampleRate);
+        return;
+    }
+
     FilterDesign::setPeak (peakFilter, sampleRate, settings.frequency, settings.q, gainDb);
     peakFilter.process (block);
 }

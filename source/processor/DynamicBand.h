@@ -30,15 +30,21 @@ public:
         otherwise it is taken as it is. */
     void setRelativeMode (bool shouldBeRelative) noexcept { relativeMode = shouldBeRelative; }
 
+    /** A disabled band is not detected: its cut returns to 0 dB. */
+    void setEnabled (bool shouldBeEnabled) noexcept { enabled = shouldBeEnabled; }
+    bool isEnabled() const noexcept { return enabled; }
+
     void prepare (const juce::dsp::ProcessSpec&);
     void reset() noexcept;
 
     /** Detection on the mono signal and one step of gain smoothing with
-        coefficient smoothing. A band above 0.45 × the sample rate is not
-        detected, so its cut returns to 0 dB. */
+        coefficient smoothing. A band that is disabled or above 0.45 × the
+        sample rate is not detected, so its cut returns to 0 dB. */
     void updateGain (DetectionSignal& signal, float smoothing) noexcept;
 
-    /** The bell at the band's effective frequency and current gain, over every channel. */
+    /** The bell at the band's effective frequency and current gain, over every
+        channel. A disabled band sets its bell to the neutral filter and leaves
+        the block alone. */
     void applyCut (juce::dsp::AudioBlock<float> block) noexcept;
 
     /** False when the envelopes or the gain went NaN or infinite. */
@@ -48,12 +54,13 @@ public:
     float getGainDb() const noexcept { return gainDb; }
     float getBandLevelDb() const noexcept { return bandLevelDb; }
     float getRelativeLevelDb() const noexcept { return relativeLevelDb; }
+    const juce::dsp::IIR::Coefficients<float>& getBellCoefficients() const noexcept { return peakFilter.getCoefficients(); }
 
 private:
     float computeTarget (DetectionSignal& signal) noexcept;
 
     Settings settings;
-    bool relativeMode = false;
+    bool enabled = true, relativeMode = false;
     double sampleRate = 0.0;
 
     MultiBiquad peakFilter, detector;

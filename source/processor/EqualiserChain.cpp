@@ -5,19 +5,19 @@
 void EqualiserChain::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
-    maximumBlockSize = (int) spec.maximumBlockSize;
     presenceSmoothingBlockSize = 0;
 
     lowCut.setSlope (24);
     lowCut.prepare (spec);
     presence.prepare (spec);
+    harmonic.prepare (spec);
     resonance.prepare (spec);
 }
 
 void EqualiserChain::reset() noexcept
 {
     resetStages();
-    compensationGain = {};
+    compensation.reset();
 }
 
 void EqualiserChain::releaseResources() noexcept
@@ -29,7 +29,16 @@ void EqualiserChain::resetStages() noexcept
 {
     lowCut.reset();
     presence.reset();
+    harmonic.reset();
     resonance.reset();
+}
+
+EqualiserChain::ShelfDepth EqualiserChain::shelfDepthFor (float eqMixPercent) noexcept
+{
+    // Above 100 % the shelf cuts deeper and earlier, up to -24 dB from a
+    // -24 dB threshold at 125 %.
+    const auto u = juce::jmax (0.0f, (eqMixPercent / 100.0f - 1.0f) * 4.0f);
+    return { (1.0f - u) * -8.0f + u * -24.0f, (1.0f - u) * -10.0f + u * -24.0f };
 }
 
 float EqualiserChain::presenceSmoothingFor (int numSamples) noexcept
@@ -56,21 +65,59 @@ void EqualiserChain::processTonalStages (juce::AudioBuffer<float>& wet, float eq
     presence.setGainSmoothing (presenceSmoothingFor (wet.getNumSamples()));
     presence.process (block);
 
-    // HarmonicStage runs here, after the presence stage; it follows the pitch
-    // and takes its shelf depth from the mix.
-    juce::ignoreUnused (eqMixPercent, pitchHz, pitchConfidence);
+    const auto depth = shelfDepthFor (eqMixPercent);
+    harmonic.setShelfDepth (depth.maximumCutDb, depth.thresholdDb);
+    harmonic.setPitch (pitchHz, pitchConfidence);
+    harmonic.process (block);
 }
 
 HarmonicDisplayValues EqualiserChain::getHarmonicDisplayValues() const noexcept
 {
-    return {};
+    HarmonicDisplayValues values;
+    values.shelfGainDb = harmonic.getShelf().getGainDb();
+    values.shelfFrequency = harmonic.getShelfFrequency();
+    values.shelfQ = DynamicShelf::q;
+    values.fundamentalHz = harmonic.getFundamental();
+
+    for (size_t k = 0; k < (size_t) HarmonicStage::numBands; ++k)
+    {
+        const auto& band = harmonic.getBand ((int) k);
+        values.harmonicGainDb[k] = band.getGainDb();
+        values.harmonicFrequency[k] = band.getSettings().frequency;
+        values.harmonicQ[k] = band.getSettings().q;
+    }
+
+    return values;
+}
+
+LoudnessCompensation::FilterSet EqualiserChain::getCompensatedFilters() const noexcept
+{
+    using Shape = CompensatedFilter::Shape;
+    LoudnessCompensation::FilterSet filters;
+    size_t slot = 0;
+
+    for (int k = 0; k < HarmonicStage::numBands; ++k)
+    {
+        const auto& band = harmonic.getBand (k);
+        filters[slot++] = { band.isEnabled(), Shape::bell, band.getSettings().frequency, band.getSettings().q, band.getGainDb() };
+    }
+
+    const auto& shelf = harmonic.getShelf();
+    filters[slot++] = { shelf.isEnabled(), Shape::lowShelf, harmonic.getShelfFrequency(), DynamicShelf::q, shelf.getGainDb() };
+
+    for (int l = 0; l < ResonanceStage::numBands; ++l)
+        filters[slot++] = { true, Shape::bell, resonance.getBandFrequency (l), ResonanceStage::q, resonance.getBandGainDb (l) };
+
+    jassert (slot == filters.size());
+    return filters;
 }
 
 void EqualiserChain::processResonanceAndCompensation (juce::AudioBuffer<float>& wet, float mix) noexcept
 {
     resonance.process (juce::dsp::AudioBlock<float> (wet));
 
-    // The loudness compensation ramp runs here, after the resonance stage, on
-    // the filters as they stand after this block.
-    juce::ignoreUnused (mix);
+    // The compensation follows the filters as they stand after this block.
+    const auto compensationDb = compensation.computeCompensationDb (sampleRate, mix, getCompensatedFilters());
+    const auto penaltyDb = LoudnessCompensation::computeHarmonicPenaltyDb (mix, getHarmonicDisplayValues().harmonicGainDb);
+    compensation.applyCompensationRamp (wet, compensationDb, penaltyDb);
 }

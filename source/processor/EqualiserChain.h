@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HarmonicStage.h"
+#include "LoudnessCompensation.h"
 #include "LowCutStage.h"
 #include "PresenceStage.h"
 #include "ResonanceStage.h"
@@ -19,15 +21,6 @@ struct HarmonicDisplayValues
     std::array<float, 4> harmonicGainDb {};
     std::array<float, 4> harmonicFrequency {};
     std::array<float, 4> harmonicQ {};
-};
-
-/** The loudness compensation as it was applied in the last block. */
-struct CompensationGain
-{
-    float gainDb = 0.0f;
-    float linearGain = 1.0f;
-    float compensationDb = 0.0f;
-    float penaltyDb = 0.0f;
 };
 
 /** The wet path of the processor: the four equaliser stages in series and the
@@ -52,23 +45,35 @@ public:
     /** Resonance stage, then the compensation gain ramp, in place. */
     void processResonanceAndCompensation (juce::AudioBuffer<float>& wet, float mix) noexcept;
 
-    const CompensationGain& getCompensationGain() const noexcept { return compensationGain; }
+    const CompensationGain& getCompensationGain() const noexcept { return compensation.getAppliedGain(); }
 
     const LowCutStage& getLowCutStage() const noexcept { return lowCut; }
     const PresenceStage& getPresenceStage() const noexcept { return presence; }
+    const HarmonicStage& getHarmonicStage() const noexcept { return harmonic; }
     const ResonanceStage& getResonanceStage() const noexcept { return resonance; }
+
+    /** The wet path's filters as they stand, as the compensation sees them. */
+    LoudnessCompensation::FilterSet getCompensatedFilters() const noexcept;
+
+    /** The harmonic shelf's deepest cut and threshold for a mix in percent. */
+    struct ShelfDepth
+    {
+        float maximumCutDb, thresholdDb;
+    };
+
+    static ShelfDepth shelfDepthFor (float eqMixPercent) noexcept;
 
 private:
     void resetStages() noexcept;
     float presenceSmoothingFor (int numSamples) noexcept;
 
     double sampleRate = 44100.0;
-    int maximumBlockSize = 512;
-    CompensationGain compensationGain;
 
     LowCutStage lowCut;
     PresenceStage presence;
+    HarmonicStage harmonic;
     ResonanceStage resonance;
+    LoudnessCompensation compensation;
 
     // The presence smoothing depends on the length of the actual block; it is
     // recomputed only when that length changes.

@@ -25,4 +25,15 @@ void setBandPass (MultiBiquad&, double sampleRate, float frequency, float q) noe
 
 /** A peak (bell) filter with gainDb at the effective frequency. */
 void setPeak (MultiBiquad&, double sampleRate, float frequency, float q, float gainDb) noexcept;
+
+/** The bell a band holds while it is out of use: 0 dB at 1 kHz with Q 1,
+    an identity filter. */
+void setNeutral (MultiBiquad&, double sampleRate) noexcept;
+
+/** A low shelf with gainDb below the effective frequency (the corner where
+    the gain is half way, in dB). */
+void setLowShelf (MultiBiquad&, double sampleRate, float frequency, float q, float gainDb) noexcept;
+
+/** A second-order Butterworth low-pass, -3 dB at the effective frequency. */
+void setButterworthLowPass (MultiBiquad&, double sampleRate, float frequency) noexcept;
 } // namespace FilterDesign

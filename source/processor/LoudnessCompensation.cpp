@@ -36,23 +36,31 @@ Biquad designFilter (const CompensatedFilter& filter, double sampleRate) noexcep
              ((A + 1.0) + (A - 1.0) * cosW - twoSqrtAAlpha) / a0 };
 }
 
+// The textbook product. The library's operator* also guards against NaN and
+// infinity, which these bounded values never reach, at several times the cost.
+std::complex<double> multiply (std::complex<double> a, std::complex<double> b) noexcept
+{
+    return { a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real() };
+}
+
 bool sameFilter (const CompensatedFilter& a, const CompensatedFilter& b) noexcept
 {
-    return a.shape == b.shape && a.frequency == b.frequency && a.q == b.q && a.gainDb == b.gainDb;
+    return a.shape == b.shape && juce::exactlyEqual (a.frequency, b.frequency) && juce::exactlyEqual (a.q, b.q)
+        && juce::exactlyEqual (a.gainDb, b.gainDb);
 }
 } // namespace
 
 void LoudnessCompensation::reset() noexcept
 {
-    state.gainDb = 0.0f;
-    state.linearGain = 1.0f;
+    applied.gainDb = 0.0f;
+    applied.linearGain = 1.0f;
 }
 
 void LoudnessCompensation::updateGrid (double sampleRate) noexcept
 {
     const auto top = juce::jmax (20.0f, juce::jmin (0.45f * (float) sampleRate, 20000.0f));
 
-    if (sampleRate == gridSampleRate && top == gridTop)
+    if (juce::exactlyEqual (sampleRate, gridSampleRate) && juce::exactlyEqual (top, gridTop))
         return;
 
     gridSampleRate = sampleRate;
@@ -70,7 +78,8 @@ void LoudnessCompensation::updateGrid (double sampleRate) noexcept
 
 void LoudnessCompensation::updateResponse (CachedResponse& cache, const CompensatedFilter& filter, double sampleRate) noexcept
 {
-    if (cache.valid && cache.sampleRate == sampleRate && cache.top == gridTop && sameFilter (cache.filter, filter))
+    if (cache.valid && juce::exactlyEqual (cache.sampleRate, sampleRate) && juce::exactlyEqual (cache.top, gridTop)
+        && sameFilter (cache.filter, filter))
         return;
 
     const auto c = designFilter (filter, sampleRate);
@@ -80,8 +89,11 @@ void LoudnessCompensation::updateResponse (CachedResponse& cache, const Compensa
         const auto numerator = c.b0 + c.b1 * gridZ1[i] + c.b2 * gridZ2[i];
         const auto denominator = 1.0 + c.a1 * gridZ1[i] + c.a2 * gridZ2[i];
 
-        // A pole on the unit circle would make the estimate meaningless.
-        cache.response[i] = std::norm (denominator) < 1.0e-20 ? std::complex<double> (1.0) : numerator / denominator;
+        // A pole on the unit circle would make the estimate meaningless. The
+        // quotient is written out, for the same reason as the product.
+        const auto denominatorNorm = std::norm (denominator);
+        cache.response[i] = denominatorNorm < 1.0e-20 ? std::complex<double> (1.0)
+                                                      : multiply (numerator, std::conj (denominator)) / denominatorNorm;
     }
 
     cache.valid = true;
@@ -111,7 +123,7 @@ float LoudnessCompensation::computeCompensationDb (double sampleRate, float mix,
 
         updateResponse (responses[k], filter, sampleRate);
         for (size_t i = 0; i < total.size(); ++i)
-            total[i] *= responses[k].response[i];
+            total[i] = multiply (total[i], responses[k].response[i]);
     }
 
     double weightSum = 0.0, powerSum = 0.0, realSum = 0.0;
@@ -176,24 +188,24 @@ float LoudnessCompensation::computeHarmonicPenaltyDb (float mix, const std::arra
 
 void LoudnessCompensation::applyCompensationRamp (juce::AudioBuffer<float>& wet, float compensationDb, float penaltyDb) noexcept
 {
-    state.compensationDb = compensationDb;
-    state.penaltyDb = penaltyDb;
-    state.gainDb = compensationDb - penaltyDb;
+    applied.compensationDb = compensationDb;
+    applied.penaltyDb = penaltyDb;
+    applied.gainDb = compensationDb - penaltyDb;
 
-    const auto target = state.gainDb <= -100.0f ? 0.0f : std::pow (10.0f, state.gainDb / 20.0f);
+    const auto target = applied.gainDb <= -100.0f ? 0.0f : std::pow (10.0f, applied.gainDb / 20.0f);
     const auto numSamples = wet.getNumSamples();
 
     if (wet.getNumChannels() > 0 && numSamples > 0 && ! wet.hasBeenCleared())
     {
-        const auto step = (target - state.linearGain) / (float) numSamples;
+        const auto step = (target - applied.linearGain) / (float) numSamples;
 
         for (int ch = 0; ch < wet.getNumChannels(); ++ch)
         {
             auto* samples = wet.getWritePointer (ch);
             for (int i = 0; i < numSamples; ++i)
-                samples[i] *= state.linearGain + (float) i * step;
+                samples[i] *= applied.linearGain + (float) i * step;
         }
     }
 
-    state.linearGain = target;
+    applied.linearGain = target;
 }

@@ -17,6 +17,15 @@ struct CompensatedFilter
     float gainDb = 0.0f;
 };
 
+/** The loudness compensation as it was applied in the last block. */
+struct CompensationGain
+{
+    float gainDb = 0.0f;
+    float linearGain = 1.0f;
+    float compensationDb = 0.0f;
+    float penaltyDb = 0.0f;
+};
+
 /** The gain that gives the wet signal back the loudness the cuts took away,
     so that the dry/wet blend keeps the weighted power of the input, and the
     per-block ramp that applies it. */
@@ -26,14 +35,6 @@ public:
     static constexpr int maximumFilters = 11;   // four harmonic bells, the shelf, six resonance bells
     static constexpr int gridSize = 24;
     using FilterSet = std::array<CompensatedFilter, maximumFilters>;
-
-    struct State
-    {
-        float gainDb = 0.0f;
-        float linearGain = 1.0f;
-        float compensationDb = 0.0f;
-        float penaltyDb = 0.0f;
-    };
 
     LoudnessCompensation() = default;
 
@@ -53,7 +54,7 @@ public:
     /** Ramps the buffer from the last block's gain to compensation - penalty. */
     void applyCompensationRamp (juce::AudioBuffer<float>& wet, float compensationDb, float penaltyDb) noexcept;
 
-    const State& getState() const noexcept { return state; }
+    const CompensationGain& getAppliedGain() const noexcept { return applied; }
 
 private:
     using Response = std::array<std::complex<double>, gridSize>;
@@ -70,7 +71,7 @@ private:
     void updateGrid (double sampleRate) noexcept;
     void updateResponse (CachedResponse& cache, const CompensatedFilter& filter, double sampleRate) noexcept;
 
-    State state;
+    CompensationGain applied;
 
     // The grid and each filter's response are kept until the sample rate or
     // that filter's settings change: most blocks reuse most of them.

@@ -2,9 +2,17 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
+#include <vector>
+
 /** One set of IIR coefficients shared by one filter state per channel. The
     coefficient object is written in place, so the audio thread never
-    allocates when a filter is redesigned. */
+    allocates when a filter is redesigned.
+
+    The recursion is juce::dsp::IIR::Filter's, to the bit, but two channels
+    run in one loop: each channel's recursion is a chain of dependent
+    operations, and interleaving two of them nearly halves the cost of a
+    stereo block. */
 class MultiBiquad
 {
 public:
@@ -51,15 +59,15 @@ public:
         detector use). */
     void processFirstChannel (const float* input, float* output, size_t numSamples) noexcept;
 
-    const juce::dsp::IIR::Coefficients<float>& getCoefficients() const noexcept { return *filters.state; }
+    const juce::dsp::IIR::Coefficients<float>& getCoefficients() const noexcept { return *coefficients; }
 
 private:
     void noteCoefficientsChanged() noexcept;
 
-    using Filter = juce::dsp::IIR::Filter<float>;
-    using Coefficients = juce::dsp::IIR::Coefficients<float>;
+    using State = std::array<float, 2>;
 
-    juce::dsp::ProcessorDuplicator<Filter, Coefficients> filters;
+    juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
+    std::vector<State> states;
     size_t numPreparedChannels = 0;
     Design lastDesign;
     bool isIdentity = false, statesAreZero = true;

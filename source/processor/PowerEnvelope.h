@@ -15,6 +15,12 @@ public:
 
     void process (const float* samples, size_t numSamples) noexcept;
 
+    /** first.process (firstSamples), second.process (secondSamples) in one pass:
+        the two recursions are independent, so interleaving them runs at about
+        the cost of one. The results are identical. */
+    static void processPair (PowerEnvelope& first, const float* firstSamples,
+                             PowerEnvelope& second, const float* secondSamples, size_t numSamples) noexcept;
+
     float getPower() const noexcept { return state; }
 
     /** 10 · log10 (power), or -100 below a power of 1e-5. */

@@ -45,6 +45,7 @@ void ResonanceStage::prepare (const juce::dsp::ProcessSpec& spec)
     }
 
     detection.prepare ((int) chunkSize);
+    secondFilteredScratch.assign (chunkSize, 0.0f);
     prepared = true;
     reset();
 }
@@ -92,13 +93,20 @@ void ResonanceStage::processChunk (juce::dsp::AudioBlock<float> chunk) noexcept
 void ResonanceStage::measureBands() noexcept
 {
     auto* filtered = detection.getFilteredScratch();
+    auto* secondFiltered = secondFilteredScratch.data();
     const auto numSamples = detection.getNumSamples();
 
-    for (auto& band : bands)
+    // Two bands at a time, so that their envelopes run in one pass.
+    static_assert (numBands % 2 == 0);
+    for (size_t l = 0; l < bands.size(); l += 2)
     {
-        band.detector.processFirstChannel (detection.getMono(), filtered, numSamples);
-        band.envelope.process (filtered, numSamples);
-        band.levelDb = band.envelope.getLevelDb();
+        auto& first = bands[l];
+        auto& second = bands[l + 1];
+        first.detector.processFirstChannel (detection.getMono(), filtered, numSamples);
+        second.detector.processFirstChannel (detection.getMono(), secondFiltered, numSamples);
+        PowerEnvelope::processPair (first.envelope, filtered, second.envelope, secondFiltered, numSamples);
+        first.levelDb = first.envelope.getLevelDb();
+        second.levelDb = second.envelope.getLevelDb();
     }
 
     for (size_t l = 0; l < bands.size(); ++l)

@@ -5,6 +5,7 @@
 #include "PowerEnvelope.h"
 
 #include <array>
+#include <vector>
 
 /** Six narrow dynamic cuts between 3 and 12 kHz. Each band is measured against
     the mean of itself and its neighbours, so only a band that stands out above
@@ -50,6 +51,7 @@ private:
 
     std::array<Band, numBands> bands;
     DetectionSignal detection;
+    std::vector<float> secondFilteredScratch; // chunks never exceed the prepared size
     double sampleRate = 0.0;
     size_t chunkSize = 1;
     float attackSmoothing = 1.0f, releaseSmoothing = 1.0f;

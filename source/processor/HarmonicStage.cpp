@@ -1,0 +1,133 @@
+#include "HarmonicStage.h"
+
+#include "FilterDesign.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float initialFundamental = 200.0f;
+constexpr float fundamentalWithoutPitch = 150.0f;
+constexpr float attackMs = 1.0f, releaseMs = 30.0f;
+
+struct BandTuning
+{
+    float q, thresholdDb, maximumCutDb;
+};
+
+// Harmonics 1 to 4. The first harmonic carries the note, so it is cut
+// latest and least.
+constexpr std::array<BandTuning, HarmonicStage::numBands> bandTunings { {
+    { 2.0f, -10.0f, -4.0f },
+    { 3.0f, -16.0f, -10.0f },
+    { 3.0f, -16.0f, -8.0f },
+    { 3.0f, -16.0f, -4.0f },
+} };
+
+float blockRateSmoothing (double blockRate, double timeMs) noexcept
+{
+    return (float) (1.0 - std::exp (-1.0 / (blockRate * timeMs / 1000.0)));
+}
+} // namespace
+
+HarmonicStage::HarmonicStage()
+{
+    for (size_t k = 0; k < bands.size(); ++k)
+    {
+        bands[k].configure ({ .frequency = (float) (k + 1) * initialFundamental,
+                              .q = bandTunings[k].q,
+                              .thresholdDb = bandTunings[k].thresholdDb,
+                              .ratio = 4.0f,
+                              .maximumCutDb = bandTunings[k].maximumCutDb,
+                              .attackMs = attackMs,
+                              .releaseMs = releaseMs });
+        bands[k].setRelativeMode (true);
+    }
+
+    shelf.setTimes (attackMs, releaseMs);
+    shelf.setRelativeMode (true);
+}
+
+void HarmonicStage::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+
+    // The fundamental and the cuts are smoothed once per block, at the rate
+    // of blocks of the promised size whatever the size of the actual blocks.
+    const auto blockRate = sampleRate / (double) juce::jmax ((juce::uint32) 1, spec.maximumBlockSize);
+    glideSmoothing = blockRateSmoothing (blockRate, 100.0);
+    gainSmoothing = blockRateSmoothing (blockRate, 10.0);
+
+    for (auto& band : bands)
+        band.prepare (spec);
+
+    shelf.prepare (spec);
+    detection.prepare ((int) spec.maximumBlockSize);
+    prepared = true;
+    reset();
+}
+
+void HarmonicStage::reset() noexcept
+{
+    for (auto& band : bands)
+        band.reset();
+
+    shelf.reset();
+    fundamental = initialFundamental;
+}
+
+void HarmonicStage::setPitch (float newPitchHz, float probability) noexcept
+{
+    pitchHz = newPitchHz;
+    pitchProbability = probability;
+}
+
+void HarmonicStage::glideFundamental() noexcept
+{
+    // Written so that NaN counts as no pitch: a non-finite fundamental would
+    // never leave the filters again.
+    const auto hasPitch = pitchProbability > 0.5f && pitchHz > 20.0f && std::isfinite (pitchHz);
+    const auto target = hasPitch ? pitchHz : fundamentalWithoutPitch;
+    fundamental += (target - fundamental) * glideSmoothing;
+}
+
+bool HarmonicStage::shelfIsInRange() const noexcept
+{
+    return fundamental >= 20.0f && getShelfFrequency() <= 0.45f * (float) sampleRate;
+}
+
+void HarmonicStage::process (juce::dsp::AudioBlock<float> block) noexcept
+{
+    if (! prepared)
+        return;
+
+    detection.mixDown (block);
+    glideFundamental();
+
+    for (size_t k = 0; k < bands.size(); ++k)
+    {
+        auto& band = bands[k];
+        band.setFrequency (FilterDesign::effectiveFrequency ((float) (k + 1) * fundamental, sampleRate));
+        band.updateGain (detection, gainSmoothing);
+        band.applyCut (block);
+    }
+
+    // Above the ceiling the shelf would no longer sit below the tenth
+    // harmonic: it holds its gain and stays out of the signal.
+    if (shelf.isEnabled() && shelfIsInRange())
+        shelf.process (block, detection, juce::jmax (20.0f, getShelfFrequency()), gainSmoothing);
+
+    // A NaN or infinity from the host would otherwise stay in the filter and
+    // envelope states for good; start afresh instead.
+    if (! (hasFiniteState() && isFinite (block)))
+        reset();
+}
+
+bool HarmonicStage::hasFiniteState() const noexcept
+{
+    for (const auto& band : bands)
+        if (! band.hasFiniteState())
+            return false;
+
+    return shelf.hasFiniteState();
+}
