@@ -41,6 +41,16 @@ file(GLOB_RECURSE ORAVEL_SOURCES CONFIGURE_DEPENDS
 target_sources(TavrinOravel PRIVATE ${ORAVEL_SOURCES})
 target_include_directories(TavrinOravel PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/source")
 
+# The pitch analysis' FFTs use the system's FFTW when it is installed (loaded
+# at run time) and JUCE's own engine otherwise. FFTW keeps planner memory until
+# the process ends, after the library is unloaded, which the leak checker
+# cannot tell from a leak of ours: sanitizer builds use JUCE's engine.
+if(ORAVEL_SANITIZE)
+    set(ORAVEL_SHARED_FFTW 0)
+else()
+    set(ORAVEL_SHARED_FFTW 1)
+endif()
+
 target_compile_definitions(TavrinOravel
     PUBLIC
         JUCE_WEB_BROWSER=0
@@ -53,9 +63,7 @@ target_compile_definitions(TavrinOravel
         JUCE_USE_FLAC=0
         JUCE_USE_OGGVORBIS=0
         JUCE_USE_MP3AUDIOFORMAT=0
-        # The pitch analysis' FFTs use the system's FFTW when it is installed
-        # (loaded at run time) and JUCE's own engine otherwise.
-        JUCE_DSP_USE_SHARED_FFTW=1
+        JUCE_DSP_USE_SHARED_FFTW=${ORAVEL_SHARED_FFTW}
         # JUCE's new/delete hooks let the tests prove the audio thread never allocates.
         JUCE_ENABLE_ALLOCATION_HOOKS=1
         ORAVEL_WEBSITE="${ORAVEL_WEBSITE}")
