@@ -74,10 +74,7 @@ void PitchDetector::analyseFrameEndingBeforeNewest (int samplesBeforeNewest) noe
     const auto voicedProbability = yin.analyse (frame.data());
     const auto decision = tracker.step (yin.getObservations().data(), voicedProbability);
 
-    double energy = 0.0;
-    for (const auto x : frame)
-        energy += (double) x * x;
-
+    const auto energy = ProbabilisticYin::sumOfSquares (frame.data(), length);
     result.probability = decision.probability;
     result.rms = (float) std::sqrt (energy / length);
     result.pitchHz = decision.voiced && decision.probability >= settings.minimumVoicedProbability

@@ -1,7 +1,10 @@
 #include "PitchHmm.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -9,6 +12,8 @@ namespace
 // that sums of a few of them stay comparable.
 constexpr float logImpossible = -1.0e10f;
 constexpr float minimumProbability = 1.0e-10f;
+
+constexpr int roundUpToEven (int n) noexcept { return n + n % 2; }
 } // namespace
 
 PitchHmm::PitchHmm (int bins, int transitionWidth, float voicedStay, float unvoicedStay)
@@ -18,13 +23,21 @@ PitchHmm::PitchHmm (int bins, int transitionWidth, float voicedStay, float unvoi
       logUnvoicedStay (std::log (unvoicedStay)),
       logUnvoicedToVoiced (std::log (1.0f - unvoicedStay)),
       logBinCount (std::log ((float) bins)),
+      reach (roundUpToEven (std::max (0, transitionWidth))),
       states ((size_t) (2 * bins)),
-      nextStates ((size_t) (2 * bins))
+      nextStates ((size_t) (2 * bins)),
+      paddedVoiced ((size_t) (bins + 2 * reach), -std::numeric_limits<float>::infinity())
 {
     const auto width = std::max (0, transitionWidth);
     for (int j = 0; j <= width; ++j)
+    {
         transitionLogWeights.push_back (std::log (1.0f - (float) j / (float) (width + 1))
                                         - std::log ((float) (2 * width + 1)));
+        stayLogWeights.push_back (logVoicedStay + transitionLogWeights.back());
+    }
+
+    // A move one bin beyond the width, when the width is odd, can never win.
+    stayLogWeights.resize ((size_t) reach + 1, -std::numeric_limits<float>::infinity());
 }
 
 void PitchHmm::reset() noexcept
@@ -50,8 +63,8 @@ PitchHmm::Decision PitchHmm::step (const float* observations, float voicedProbab
                                          ? std::log (1.0f - voicedProbability) - logBinCount
                                          : logImpossible;
 
-    const auto bestVoiced = *std::max_element (voiced, unvoiced);
-    const auto bestUnvoiced = *std::max_element (unvoiced, states.end());
+    const auto bestVoiced = juce::FloatVectorOperations::findMaximum (states.data(), binCount);
+    const auto bestUnvoiced = juce::FloatVectorOperations::findMaximum (states.data() + binCount, binCount);
     const auto fromVoicedToUnvoiced = bestVoiced + logVoicedToUnvoiced;
     const auto fromUnvoicedToUnvoiced = bestUnvoiced + logUnvoicedStay - logBinCount;
     const auto fromUnvoicedToVoiced = bestUnvoiced + logUnvoicedToVoiced - logBinCount;
@@ -59,33 +72,53 @@ PitchHmm::Decision PitchHmm::step (const float* observations, float voicedProbab
     const auto nextUnvoiced = unvoicedObservation + std::max (fromVoicedToUnvoiced, fromUnvoicedToUnvoiced);
     std::fill (nextStates.begin() + binCount, nextStates.end(), nextUnvoiced);
 
-    // Best voiced predecessor of every bin, one move distance at a time so the
-    // inner loop runs over contiguous bins.
+    // Best voiced predecessor of every bin, two move distances at a time so
+    // the inner loop runs over contiguous bins and stores half as often.
+    // Moves of -j and +j bins share a weight, so the larger of their two
+    // states is taken before adding it. The guard cells of -inf around the
+    // copied states stand for the bins beyond the range, so every distance
+    // covers all bins without bounds.
+    std::copy (voiced, unvoiced, paddedVoiced.begin() + reach);
+    const float* __restrict previousVoiced = paddedVoiced.data() + reach;
     float* __restrict nextVoiced = nextStates.data();
-    const float* __restrict previousVoiced = states.data();
-    std::fill (nextVoiced, nextVoiced + binCount, fromUnvoicedToVoiced);
-    const auto width = (int) transitionLogWeights.size() - 1;
 
-    for (int move = -width; move <= width; ++move)
+    for (int i = 0; i < binCount; ++i)
+        nextVoiced[i] = std::max (fromUnvoicedToVoiced, previousVoiced[i] + stayLogWeights[0]);
+
+    for (int j = 1; j < reach; j += 2)
     {
-        const auto weight = logVoicedStay + transitionLogWeights[(size_t) std::abs (move)];
-        const auto first = std::max (0, -move), end = std::min (binCount, binCount - move);
-
-        for (int i = first; i < end; ++i)
-            nextVoiced[i] = std::max (nextVoiced[i], previousVoiced[i + move] + weight);
+        const auto nearWeight = stayLogWeights[(size_t) j], farWeight = stayLogWeights[(size_t) j + 1];
+        for (int i = 0; i < binCount; ++i)
+        {
+            const auto fromNear = std::max (previousVoiced[i - j], previousVoiced[i + j]) + nearWeight;
+            const auto fromFar = std::max (previousVoiced[i - j - 1], previousVoiced[i + j + 1]) + farWeight;
+            nextVoiced[i] = std::max (nextVoiced[i], std::max (fromNear, fromFar));
+        }
     }
 
     for (int i = 0; i < binCount; ++i)
         nextVoiced[i] += observations[i] > minimumProbability ? std::log (observations[i]) : logImpossible;
 
     // Normalise so the states' probabilities sum to 1.
-    const auto peak = std::max_element (nextStates.begin(), nextStates.end()); // the first of equals
-    const auto mostLikely = (int) std::distance (nextStates.begin(), peak);
-    const auto peakValue = *peak;
+    const auto peakValue = juce::FloatVectorOperations::findMaximum (nextStates.data(), 2 * binCount);
+    // The first of equals. Every state is finite, so the peak is found; were
+    // one ever NaN, the index would still stay inside the states.
+    const auto mostLikely = std::min (2 * binCount - 1, (int) std::distance (nextStates.begin(),
+                                                                             std::find (nextStates.begin(), nextStates.end(), peakValue)));
+    // States more than 100 below the peak add nothing a float can hold.
     double sum = 0.0;
-    for (const auto value : nextStates)
-        if (value - peakValue > -100.0f) // the rest add nothing a float can hold
-            sum += std::exp ((double) (value - peakValue));
+    for (int i = 0; i < binCount; ++i)
+        if (nextVoiced[i] - peakValue > -100.0f)
+            sum += std::exp ((double) (nextVoiced[i] - peakValue));
+
+    // The unvoiced states all hold nextUnvoiced: one exp serves them all,
+    // still added state by state so the total is the plain sum over states.
+    if (nextUnvoiced - peakValue > -100.0f)
+    {
+        const auto unvoicedShare = std::exp ((double) (nextUnvoiced - peakValue));
+        for (int i = 0; i < binCount; ++i)
+            sum += unvoicedShare;
+    }
 
     const auto logTotal = peakValue + (float) std::log (sum);
     for (auto& value : nextStates)

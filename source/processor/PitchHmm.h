@@ -33,8 +33,11 @@ public:
 private:
     const int binCount;
     const float logVoicedStay, logVoicedToUnvoiced, logUnvoicedStay, logUnvoicedToVoiced, logBinCount;
+    const int reach; // the largest move in bins, rounded up to even
     std::vector<float> transitionLogWeights;
+    std::vector<float> stayLogWeights; // logVoicedStay + transitionLogWeights, -inf up to reach
     std::vector<float> states, nextStates;
+    std::vector<float> paddedVoiced; // the voiced states between reach guard cells of -inf
     bool initialised = false;
 
     JUCE_DECLARE_NON_COPYABLE (PitchHmm)

@@ -8,6 +8,21 @@ constexpr int thresholdCount = 100;
 constexpr float minimumLagProbability = 1.0e-6f;
 constexpr float noDipWeight = 0.01f;
 
+/** The sum of term (x[j]) in double, kept in four interleaved partial sums so
+    that each addition need not wait for the one before. */
+template <typename Term>
+double sumOver (const float* x, int count, Term term) noexcept
+{
+    double partial[4] = {};
+    int j = 0;
+    for (; j + 4 <= count; j += 4)
+        for (int lane = 0; lane < 4; ++lane)
+            partial[lane] += term ((double) x[j + lane]);
+    for (; j < count; ++j)
+        partial[0] += term ((double) x[j]);
+    return (partial[0] + partial[1]) + (partial[2] + partial[3]);
+}
+
 int fftOrderFor (int length) noexcept
 {
     int order = 1;
@@ -40,6 +55,7 @@ ProbabilisticYin::ProbabilisticYin (const PitchAnalysisSettings& settings, const
     const auto mean = settings.thresholdPriorMean;
     const auto b = (1.0f - mean) / mean;
     thresholdWeights.resize (thresholdCount);
+    firstDipBelow.resize (thresholdCount);
     float total = 0.0f;
 
     for (int k = 1; k <= thresholdCount; ++k)
@@ -52,6 +68,11 @@ ProbabilisticYin::ProbabilisticYin (const PitchAnalysisSettings& settings, const
 
     for (auto& weight : thresholdWeights)
         weight /= total;
+}
+
+double ProbabilisticYin::sumOfSquares (const float* x, int count) noexcept
+{
+    return sumOver (x, count, [] (double sample) { return sample * sample; });
 }
 
 float ProbabilisticYin::analyse (const float* frame) noexcept
@@ -84,9 +105,7 @@ bool ProbabilisticYin::computeNormalisedDifference (const float* frame) noexcept
     // j + t never wraps for t <= maxLag, so the circular result is exact.
     // d(t) does not change when a constant is subtracted from the frame, but
     // the rounding does: without the mean, an offset cannot swamp the signal.
-    double sum = 0.0;
-    for (int j = 0; j < geometry.windowLength; ++j)
-        sum += frame[j];
+    const auto sum = sumOver (frame, geometry.windowLength, [] (double sample) { return sample; });
     const auto mean = (float) (sum / geometry.windowLength);
     std::transform (frame, frame + geometry.windowLength, centredFrame.begin(), [mean] (float sample) { return sample - mean; });
     const auto* x = centredFrame.data();
@@ -94,23 +113,32 @@ bool ProbabilisticYin::computeNormalisedDifference (const float* frame) noexcept
     // Both forward transforms in one complex FFT: the frame as the real part,
     // its first `length` samples as the imaginary part; the two spectra are
     // then the even and odd conjugate-symmetric parts of the result.
-    const auto size = fft.getSize();
-    for (int n = 0; n < size; ++n)
-        packedSignal[(size_t) n] = { n < geometry.windowLength ? x[n] : 0.0f, n < length ? x[n] : 0.0f };
+    // The zero padding past the window never changes, so only the window is written.
+    for (int n = 0; n < length; ++n)
+        packedSignal[(size_t) n] = { x[n], x[n] };
+    for (int n = length; n < geometry.windowLength; ++n)
+        packedSignal[(size_t) n] = { x[n], 0.0f };
 
     fft.perform (packedSignal.data(), packedSpectrum.data(), false);
 
-    // Written out in real arithmetic: std::complex's operator* guards against
-    // infinities and NaNs with a slow library call per product.
+    // Written out in real arithmetic on the interleaved floats: std::complex's
+    // operator* guards against infinities and NaNs with a slow library call
+    // per product, and moving whole complex values through the stack stalls
+    // on every bin.
+    const auto size = fft.getSize();
+    const auto* spectrum = reinterpret_cast<const float*> (packedSpectrum.data());
+    auto* cross = correlationBuffer.data();
+
     for (int k = 0; k <= size / 2; ++k)
     {
-        const auto z = packedSpectrum[(size_t) k];
-        const auto mirrored = packedSpectrum[(size_t) ((size - k) % size)];
-        const auto wholeRe = 0.5f * (z.real() + mirrored.real()), wholeIm = 0.5f * (z.imag() - mirrored.imag());
-        const auto prefixRe = 0.5f * (z.imag() + mirrored.imag()), prefixIm = 0.5f * (mirrored.real() - z.real());
+        const auto m = k == 0 ? 0 : size - k;
+        const auto zRe = spectrum[2 * k], zIm = spectrum[2 * k + 1];
+        const auto mirroredRe = spectrum[2 * m], mirroredIm = spectrum[2 * m + 1];
+        const auto wholeRe = 0.5f * (zRe + mirroredRe), wholeIm = 0.5f * (zIm - mirroredIm);
+        const auto prefixRe = 0.5f * (zIm + mirroredIm), prefixIm = 0.5f * (mirroredRe - zRe);
         // whole * conj (prefix)
-        correlationBuffer[(size_t) (2 * k)] = wholeRe * prefixRe + wholeIm * prefixIm;
-        correlationBuffer[(size_t) (2 * k + 1)] = wholeIm * prefixRe - wholeRe * prefixIm;
+        cross[2 * k] = wholeRe * prefixRe + wholeIm * prefixIm;
+        cross[2 * k + 1] = wholeIm * prefixRe - wholeRe * prefixIm;
     }
 
     fft.performRealOnlyInverseTransform (correlationBuffer.data());
@@ -118,9 +146,7 @@ bool ProbabilisticYin::computeNormalisedDifference (const float* frame) noexcept
 
     // The energies and the running sum go in double so that the cancellation
     // in E(0) + E(t) - 2 r(t) costs no more than the correlation's rounding.
-    double prefixEnergy = 0.0;
-    for (int j = 0; j < length; ++j)
-        prefixEnergy += (double) x[j] * x[j];
+    const auto prefixEnergy = sumOfSquares (x, length);
 
     auto shiftedEnergy = prefixEnergy;
     double cumulative = 0.0;
@@ -148,22 +174,33 @@ void ProbabilisticYin::spreadThresholdPrior() noexcept
         if (dPrime[(size_t) t] < dPrime[(size_t) t - 1] && dPrime[(size_t) t] <= dPrime[(size_t) t + 1])
             dips.push_back (t);
 
-    auto globalMinimum = geometry.minLag;
-    for (int t = geometry.minLag + 1; t <= geometry.maxLag; ++t)
-        if (dPrime[(size_t) t] < dPrime[(size_t) globalMinimum])
-            globalMinimum = t;
+    // The first lag holding the smallest d'; a frame with a non-finite sample
+    // has none and falls back to the shortest lag.
+    const auto* searched = dPrime.data() + geometry.minLag;
+    const auto searchedCount = geometry.maxLag - geometry.minLag + 1;
+    const auto smallest = juce::FloatVectorOperations::findMinimum (searched, searchedCount);
+    const auto found = (int) (std::find (searched, searched + searchedCount, smallest) - searched);
+    const auto globalMinimum = geometry.minLag + (found < searchedCount ? found : 0);
 
-    for (int k = 1; k <= thresholdCount; ++k)
+    // Each threshold goes to the first dip below it. The lower the threshold,
+    // the later that dip, so one pass from the highest threshold down finds
+    // them all.
+    size_t dip = 0;
+    for (int k = thresholdCount; k >= 1; --k)
     {
         const auto threshold = (float) k / (float) thresholdCount;
-        const auto weight = thresholdWeights[(size_t) k - 1];
-        const auto firstBelow = std::find_if (dips.begin(), dips.end(),
-                                              [&] (int t) { return dPrime[(size_t) t] < threshold; });
+        while (dip < dips.size() && ! (dPrime[(size_t) dips[dip]] < threshold))
+            ++dip;
+        firstDipBelow[(size_t) k - 1] = dip < dips.size() ? dips[dip] : -1;
+    }
 
-        if (firstBelow != dips.end())
-            lagProbabilities[(size_t) *firstBelow] += weight;
+    // Summed in rising threshold order.
+    for (size_t k = 0; k < thresholdWeights.size(); ++k)
+    {
+        if (firstDipBelow[k] >= 0)
+            lagProbabilities[(size_t) firstDipBelow[k]] += thresholdWeights[k];
         else
-            lagProbabilities[(size_t) globalMinimum] += noDipWeight * weight;
+            lagProbabilities[(size_t) globalMinimum] += noDipWeight * thresholdWeights[k];
     }
 }
 

@@ -35,6 +35,9 @@ public:
         noise at the multiples would otherwise pick an octave at random. */
     static constexpr float exactPeriodicityFloor = 1.0e-4f;
 
+    /** The energy of count samples, summed in double. */
+    static double sumOfSquares (const float* x, int count) noexcept;
+
 private:
     bool computeNormalisedDifference (const float* frame) noexcept;
     void spreadThresholdPrior() noexcept;
@@ -53,6 +56,7 @@ private:
     std::vector<float> correlationBuffer; // 2 * fft size, as the real inverse FFT wants
     std::vector<float> normalisedDifference, lagProbabilities, observations, thresholdWeights;
     std::vector<int> dips;
+    std::vector<int> firstDipBelow; // per threshold: its lag, or -1 when no dip is below it
 
     JUCE_DECLARE_NON_COPYABLE (ProbabilisticYin)
 };
