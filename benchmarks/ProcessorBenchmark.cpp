@@ -5,6 +5,7 @@
 
 #include "processor/AudioProcessor.h"
 #include "processor/LoudnessCompensation.h"
+#include "common/TransportPlayHead.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,17 +15,6 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int numChannels = 2;
-
-class PlayingTransport final : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        return info;
-    }
-};
 
 /** Two seconds of a 196 Hz tone with eight harmonics, a resonant 27th
     harmonic near 5.3 kHz and a little noise, slightly different in each
@@ -65,7 +55,7 @@ void wholeProcessor (benchmark::State& state)
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
     processor.setBusesLayout (layout);
 
-    PlayingTransport transport;
+    TransportPlayHead transport;
     processor.setPlayHead (&transport);
 
     auto* mix = processor.apvts.getParameter ("eqMix");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/TransportPlayHead.h"
 #include "processor/AudioProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -8,19 +9,6 @@
 
 namespace testing_support
 {
-/** A play head whose transport state a test switches. */
-class FakePlayHead final : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        return info;
-    }
-
-    bool playing = true;
-};
 
 /** True when work calls new or delete on the calling thread, as JUCE's
     allocation checker sees it. */
@@ -42,7 +30,7 @@ struct PreparedProcessor
     juce::AudioBuffer<float> run (int numBlocks, const std::function<float (int, long long)>& generator);
 
     AudioProcessor processor;
-    FakePlayHead playHead;
+    TransportPlayHead playHead;
     juce::MidiBuffer midi;
     double sampleRate;
     int blockSize;

@@ -1,6 +1,7 @@
 #include "RenderJob.h"
 
 #include "DemoSignal.h"
+#include "common/TransportPlayHead.h"
 #include "processor/AudioProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -11,21 +12,6 @@
 namespace
 {
 constexpr double demoSampleRate = 48000.0;
-
-/** An offline bounce: the transport plays from the first sample on. */
-class PlayingTransport final : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setTimeInSamples (position);
-        return info;
-    }
-
-    juce::int64 position = 0;
-};
 
 std::optional<double> parseNumber (const juce::String& text)
 {
@@ -284,7 +270,7 @@ juce::String runRender (const RenderSettings& settings, bool& ok)
     layout.outputBuses.add (channelSet);
     processor.setBusesLayout (layout);
 
-    PlayingTransport transport;
+    TransportPlayHead transport; // an offline bounce: playing from the first sample on
     processor.setPlayHead (&transport);
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (source.sampleRate, settings.blockSize);
