@@ -24,7 +24,7 @@ public:
 
     explicit MultiBiquad (Order order = Order::second);
 
-    /** Prepares one filter state per channel of the specification. */
+    /** Prepares one filter state per channel of the processing spec. */
     void prepare (const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
 
