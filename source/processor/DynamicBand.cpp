@@ -55,12 +55,7 @@ float DynamicBand::computeTarget (DetectionSignal& signal) noexcept
     relativeLevelDb = bandLevelDb - fullBandEnvelope.getLevelDb();
 
     const auto detected = relativeMode ? relativeLevelDb : bandLevelDb;
-
-    if (detected <= settings.thresholdDb)
-        return 0.0f;
-
-    const auto reduction = (1.0f - 1.0f / settings.ratio) * (detected - settings.thresholdDb);
-    return juce::jmax (settings.maximumCutDb, -reduction);
+    return cutAboveThreshold (detected, settings.thresholdDb, settings.ratio, settings.maximumCutDb);
 }
 
 void DynamicBand::updateGain (DetectionSignal& signal, float smoothing) noexcept

@@ -50,6 +50,17 @@ public:
     /** False when the envelopes or the gain went NaN or infinite. */
     bool hasFiniteState() const noexcept;
 
+    /** The gain computer shared by the dynamic bands and the dynamic shelf: no
+        cut up to the threshold, then (1 - 1 / ratio) dB of cut per dB above it,
+        down to the maximum cut. */
+    static float cutAboveThreshold (float detectedDb, float thresholdDb, float ratio, float maximumCutDb) noexcept
+    {
+        if (detectedDb <= thresholdDb)
+            return 0.0f;
+
+        return juce::jmax (maximumCutDb, -(1.0f - 1.0f / ratio) * (detectedDb - thresholdDb));
+    }
+
     const Settings& getSettings() const noexcept { return settings; }
     float getGainDb() const noexcept { return gainDb; }
     float getBandLevelDb() const noexcept { return bandLevelDb; }

@@ -1,5 +1,6 @@
 #include "DynamicShelf.h"
 
+#include "DynamicBand.h"
 #include "FilterDesign.h"
 
 #include <cmath>
@@ -52,11 +53,7 @@ float DynamicShelf::computeTarget (DetectionSignal& signal, float cornerFrequenc
 
     const auto lowLevelDb = lowEnvelope.getLevelDb();
     const auto detected = relativeMode ? lowLevelDb - fullBandEnvelope.getLevelDb() : lowLevelDb;
-
-    if (detected <= thresholdDb)
-        return 0.0f;
-
-    return juce::jmax (maximumCutDb, -(1.0f - 1.0f / ratio) * (detected - thresholdDb));
+    return DynamicBand::cutAboveThreshold (detected, thresholdDb, ratio, maximumCutDb);
 }
 
 void DynamicShelf::process (juce::dsp::AudioBlock<float> block, DetectionSignal& signal,

@@ -78,11 +78,11 @@ HarmonicDisplayValues EqualiserChain::getHarmonicDisplayValues() const noexcept
     values.shelfFrequency = harmonic.getShelfFrequency();
     values.shelfQ = DynamicShelf::q;
     values.fundamentalHz = harmonic.getFundamental();
+    values.harmonicGainDb = harmonic.getBandGainsDb();
 
     for (size_t k = 0; k < (size_t) HarmonicStage::numBands; ++k)
     {
         const auto& band = harmonic.getBand ((int) k);
-        values.harmonicGainDb[k] = band.getGainDb();
         values.harmonicFrequency[k] = band.getSettings().frequency;
         values.harmonicQ[k] = band.getSettings().q;
     }
@@ -118,6 +118,6 @@ void EqualiserChain::processResonanceAndCompensation (juce::AudioBuffer<float>& 
 
     // The compensation follows the filters as they stand after this block.
     const auto compensationDb = compensation.computeCompensationDb (sampleRate, mix, getCompensatedFilters());
-    const auto penaltyDb = LoudnessCompensation::computeHarmonicPenaltyDb (mix, getHarmonicDisplayValues().harmonicGainDb);
+    const auto penaltyDb = LoudnessCompensation::computeHarmonicPenaltyDb (mix, harmonic.getBandGainsDb());
     compensation.applyCompensationRamp (wet, compensationDb, penaltyDb);
 }

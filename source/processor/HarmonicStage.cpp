@@ -123,6 +123,14 @@ void HarmonicStage::process (juce::dsp::AudioBlock<float> block) noexcept
         reset();
 }
 
+std::array<float, HarmonicStage::numBands> HarmonicStage::getBandGainsDb() const noexcept
+{
+    std::array<float, numBands> gains {};
+    for (size_t k = 0; k < bands.size(); ++k)
+        gains[k] = bands[k].getGainDb();
+    return gains;
+}
+
 bool HarmonicStage::hasFiniteState() const noexcept
 {
     for (const auto& band : bands)

@@ -34,6 +34,7 @@ public:
 
     float getFundamental() const noexcept { return fundamental; }
     const DynamicBand& getBand (int band) const noexcept { return bands[(size_t) band]; }
+    std::array<float, numBands> getBandGainsDb() const noexcept;
     const DynamicShelf& getShelf() const noexcept { return shelf; }
 
     /** Where the shelf sits: the tenth harmonic, before any frequency limit. */
