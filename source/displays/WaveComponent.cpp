@@ -141,6 +141,8 @@ void WaveComponent::paint (juce::Graphics& g)
         image.clear (image.getBounds());
     }
 
+    figureBounds = {};
+
     {
         juce::Graphics imageGraphics (image);
         imageGraphics.addTransform (juce::AffineTransform::translation (-region.getX(), -region.getY()).scaled (k));
@@ -149,6 +151,13 @@ void WaveComponent::paint (juce::Graphics& g)
             paintLayer (imageGraphics, layer);
     }
 
+    if (figureBounds.isEmpty())
+        return;
+
+    // Scaling the image up costs per screen pixel, and around the figure it is
+    // transparent: draw only where the layers are, plus the reach of the
+    // filter's neighbouring image pixels.
+    g.reduceClipRegion (figureBounds.expanded (2.0f / k + 1.0f).getSmallestIntegerContainer());
     g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
     g.drawImageTransformed (image, juce::AffineTransform::scale (region.getWidth() / (float) width,
                                                                  region.getHeight() / (float) height)
@@ -184,6 +193,9 @@ void WaveComponent::paintLayer (juce::Graphics& g, const WaveLayer& layer)
 
     layerPath.closeSubPath();
 
+    const auto strokeThickness = layer.strokeWidth * radius / strokeReferenceRadius;
+    figureBounds = figureBounds.getUnion (layerPath.getBounds().expanded (juce::jmax (0.0f, strokeThickness)));
+
     if (! layer.fillStops.empty())
     {
         const auto opacity = layer.fillOpacityOverride >= 0.0f ? layer.fillOpacityOverride : layer.fillOpacity;
@@ -194,7 +206,6 @@ void WaveComponent::paintLayer (juce::Graphics& g, const WaveLayer& layer)
     if (layer.strokeWidth > 0.0f && ! layer.strokeStops.empty())
     {
         g.setColour (averageColour (layer.strokeStops, layer.strokeOpacity, layer.hueShift));
-        g.strokePath (layerPath, juce::PathStrokeType (layer.strokeWidth * radius / strokeReferenceRadius,
-                                                       juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.strokePath (layerPath, juce::PathStrokeType (strokeThickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 }

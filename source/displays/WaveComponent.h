@@ -76,6 +76,7 @@ private:
     juce::Image image;
     juce::Rectangle<float> imageRegion;
     juce::Path layerPath; // reused, so frames do not reallocate it
+    juce::Rectangle<float> figureBounds; // what the layers of the last frame covered
     int imageAllocationCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveComponent)
