@@ -123,38 +123,38 @@ TEST (FrameAmounts, EachLayerTakesTheLoudestAndDeepestOfItsOwnBands)
 
 TEST (FrameAmounts, LayersRestAtTheirBaseShapesWithNoMixAndReachTheirLimitsWhenDriven)
 {
+    struct Expected
+    {
+        float radiusScale, scale, morph, fillOpacityOverride, hueShift;
+    };
+
+    const auto expectLayers = [] (const char* name, const Amounts& amounts, const std::array<Expected, numLayers>& expected)
+    {
+        for (int i = 0; i < numLayers; ++i)
+        {
+            const auto targets = computeLayerTargets (i, amounts);
+            const auto& e = expected[(size_t) i];
+            EXPECT_FLOAT_EQ (targets.radiusScale, e.radiusScale) << name << " layer " << i;
+            EXPECT_FLOAT_EQ (targets.scale, e.scale) << name << " layer " << i;
+            EXPECT_FLOAT_EQ (targets.morph, e.morph) << name << " layer " << i;
+            EXPECT_FLOAT_EQ (targets.fillOpacityOverride, e.fillOpacityOverride) << name << " layer " << i;
+            EXPECT_FLOAT_EQ (targets.hueShift, e.hueShift) << name << " layer " << i;
+        }
+    };
+
+    // Layer 1's morph never leaves 0.65, its maximum.
     const auto resting = amountsFor (0.0f);
+    expectLayers ("resting", resting, { { { 0.68f, 1.0f, 1.06f, 0.33f, 0.0f },
+                                          { 0.72f, 1.0f, 0.65f, 0.16f, 0.0f },
+                                          { 0.74f, 1.0f, 0.46f, 0.09f, 0.0f } } });
     EXPECT_FLOAT_EQ (computeMorphScale (resting), 1.0f);
 
-    const std::array<float, numLayers> restingMorph { 1.06f, 0.65f, 0.46f };
-    for (int i = 0; i < numLayers; ++i)
-    {
-        const auto& tuning = layerTunings[(size_t) i];
-        const auto targets = computeLayerTargets (i, resting);
-        EXPECT_FLOAT_EQ (targets.radiusScale, tuning.radiusAtZeroMix) << i;
-        EXPECT_FLOAT_EQ (targets.scale, 1.0f) << i;
-        EXPECT_FLOAT_EQ (targets.morph, restingMorph[(size_t) i]) << i;
-        EXPECT_FLOAT_EQ (targets.fillOpacityOverride, tuning.opacityBase) << i;
-        EXPECT_FLOAT_EQ (targets.hueShift, 0.0f) << i;
-    }
-
     // Full overdrive, deep cuts and loud bands everywhere.
-    const auto driven = amountsFor (125.0f, 0.0f, followersAt ({ 200, 200, 200, 200, 200 }),
-                                    followersAt ({ 0, 0, 0, 0, 0 }));
+    const auto driven = amountsFor (125.0f, 0.0f, followersAt ({ 200, 200, 200, 200, 200 }), followersAt ({ 0, 0, 0, 0, 0 }));
+    expectLayers ("driven", driven, { { { 1.14f, 1.08f, 1.46f, 0.51f, 10.0f },
+                                        { 1.16f, 1.08f, 0.65f, 0.76f, 22.0f },
+                                        { 1.18f, 1.08f, 0.95f, 0.31f, 32.0f } } });
     EXPECT_NEAR (computeMorphScale (driven), 1.21f, 1.0e-6f);
-
-    const std::array<float, numLayers> hues { 10.0f, 22.0f, 32.0f };
-    const std::array<float, numLayers> drivenMorph { 1.46f, 0.65f, 0.95f };
-    for (int i = 0; i < numLayers; ++i)
-    {
-        const auto& tuning = layerTunings[(size_t) i];
-        const auto targets = computeLayerTargets (i, driven);
-        EXPECT_FLOAT_EQ (targets.radiusScale, tuning.radiusAtFullMix) << i;
-        EXPECT_FLOAT_EQ (targets.scale, 1.08f) << i;
-        EXPECT_FLOAT_EQ (targets.morph, drivenMorph[(size_t) i]) << i;
-        EXPECT_FLOAT_EQ (targets.fillOpacityOverride, juce::jmin (tuning.opacityBase + tuning.opacityGain, tuning.opacityMax)) << i;
-        EXPECT_FLOAT_EQ (targets.hueShift, hues[(size_t) i]) << i;
-    }
 
     // Half way into the overdrive range the hue shift is half way, by smoothstep.
     EXPECT_FLOAT_EQ (computeLayerTargets (2, amountsFor (112.5f)).hueShift, 16.0f);

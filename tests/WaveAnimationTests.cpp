@@ -1,24 +1,14 @@
+#include "RepaintCounter.h"
 #include "displays/WaveComponent.h"
 #include "editor/WaveAnimation.h"
 
 #include <gtest/gtest.h>
 
 using namespace FrameAmounts;
+using testing_support::RepaintCounter;
 
 namespace
 {
-/** Counts the repaints a component asks for: JUCE invalidates a component's
-    cached image on every repaint of a visible component. */
-struct RepaintCounter final : public juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++count; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
-    void releaseResources() override {}
-
-    int count = 0;
-};
-
 struct WaveFixture
 {
     WaveFixture()
