@@ -319,6 +319,8 @@ void KnobComponent::resized()
     track = arcOutline (centre, trackRadius * r, startAngle, mainSweep, trackThickness * r);
     boostTrack = arcOutline (centre, trackRadius * r, boostStart, boostSweep, trackThickness * r);
     valueArcsValue.reset();
+    bodyLayer.invalidate();
+    capLayer.invalidate();
 
     valueFont = fonts->getFont ("Glory-ExtraBold", "Glory", textHeight * r);
     valueFont.setHeight (juce::jmax (textHeight * r, 0.1f));
@@ -357,14 +359,20 @@ void KnobComponent::paint (juce::Graphics& g)
     const auto glowColour = palette.blue7.interpolatedWith (palette.blue9, glowAmount (p));
     const auto holding = gateState == GateState::holding;
 
-    bodyShadow.render (g, bodyPath);
-    g.setColour (palette.blue1);
-    g.fillPath (bodyPath);
-    g.setColour (palette.blue4);
-    g.fillPath (bodyRing);
-    g.fillPath (track);
-    g.setColour (palette.blue6);
-    g.fillPath (boostTrack);
+    // Room for the drop shadows, which reach about 2.5 times their radius past the path.
+    const auto shadowMargin = 0.25f * radius + 2.0f;
+
+    bodyLayer.draw (g, bodyPath.getBounds().expanded (shadowMargin), [this] (juce::Graphics& layer)
+    {
+        bodyShadow.render (layer, bodyPath);
+        layer.setColour (palette.blue1);
+        layer.fillPath (bodyPath);
+        layer.setColour (palette.blue4);
+        layer.fillPath (bodyRing);
+        layer.fillPath (track);
+        layer.setColour (palette.blue6);
+        layer.fillPath (boostTrack);
+    });
 
     updateValueArcs (value);
     g.setColour (palette.blue7);
@@ -372,11 +380,14 @@ void KnobComponent::paint (juce::Graphics& g)
     g.setColour (palette.blue9);
     g.fillPath (boostArc);
 
-    capShadow.render (g, capPath);
-    g.setColour (palette.blue0);
-    g.fillPath (capPath);
-    g.setColour (palette.blue4);
-    g.fillPath (capRing);
+    capLayer.draw (g, capPath.getBounds().expanded (shadowMargin), [this] (juce::Graphics& layer)
+    {
+        capShadow.render (layer, capPath);
+        layer.setColour (palette.blue0);
+        layer.fillPath (capPath);
+        layer.setColour (palette.blue4);
+        layer.fillPath (capRing);
+    });
 
     {
         const auto angle = valueToAngle (p) + (holding ? shake * maxShakeAngle * dotShakeIntensity : 0.0f);

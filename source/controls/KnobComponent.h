@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/CachedLayer.h"
 #include "controls/InPlaceValueEditor.h"
 #include "theme/EmbeddedFonts.h"
 #include "theme/Palette.h"
@@ -86,6 +87,8 @@ private:
 
     // Strokes outlined once per layout, so painting only fills.
     juce::Path bodyRing, capRing, track, boostTrack;
+    // What lies below the value arcs and what covers them change only with the layout.
+    CachedLayer bodyLayer, capLayer;
     juce::Path valueArc, boostArc;
     std::optional<double> valueArcsValue; // the value valueArc and boostArc show
     juce::Font valueFont { juce::FontOptions() };
