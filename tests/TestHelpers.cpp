@@ -5,6 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// JUCE offers MessageManager::runDispatchLoopUntil only when modal loops are
+// permitted, which the shared code does not enable; this is the function it
+// would call to deliver one batch of pending messages.
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace testing_support
 {
 namespace
@@ -41,6 +49,13 @@ bool allocatesDuring (const std::function<void()>& work)
     runner.setAssertOnFailure (false);
     runner.runTests ({ &probe });
     return runner.getNumResults() != 1 || runner.getResult (0)->failures != 0;
+}
+
+void dispatchPendingMessages()
+{
+    while (juce::detail::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
 }
 
 void setParameter (AudioProcessor& processor, const juce::String& id, float realValue)

@@ -17,6 +17,9 @@ namespace testing_support
     allocation checker sees it. */
 bool allocatesDuring (const std::function<void()>& work);
 
+/** Delivers every message waiting on the message thread's queue. */
+void dispatchPendingMessages();
+
 void setParameter (AudioProcessor&, const juce::String& id, float realValue);
 
 /** Fills every channel with generator (channel, sampleIndexFromStart). */
