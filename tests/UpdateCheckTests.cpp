@@ -1,3 +1,4 @@
+#include "TestHelpers.h"
 #include "editor/UpdateCheck.h"
 
 #include <gtest/gtest.h>
@@ -11,22 +12,9 @@
 #include <thread>
 #include <vector>
 
-// JUCE offers MessageManager::runDispatchLoopUntil only when modal loops are
-// permitted, which the shared code does not enable; this is the function it
-// would call to deliver one batch of pending messages.
-namespace juce::detail
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
-void dispatchPendingMessages()
-{
-    while (juce::detail::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
+using testing_support::dispatchPendingMessages;
 
 // Delivers messages until the condition holds; gives up after a generous
 // limit only so that a broken check fails instead of hanging.
