@@ -5,7 +5,6 @@
 void DetectionSignal::prepare (int maximumBlockSize)
 {
     mono.assign ((size_t) juce::jmax (1, maximumBlockSize), 0.0f);
-    filtered.assign (mono.size(), 0.0f);
     numSamples = 0;
 }
 
@@ -14,10 +13,7 @@ void DetectionSignal::mixDown (const juce::dsp::AudioBlock<const float>& block) 
     numSamples = block.getNumSamples();
 
     if (mono.size() < numSamples)
-    {
         mono.resize (numSamples);
-        filtered.resize (numSamples);
-    }
 
     const auto numChannels = block.getNumChannels();
     std::fill_n (mono.begin(), numSamples, 0.0f);

@@ -168,14 +168,3 @@ void MultiBiquad::process (juce::dsp::AudioBlock<float> block) noexcept
         filterChains<1> (*coefficients, { last }, { last }, { &states[ch] }, numSamples);
     }
 }
-
-void MultiBiquad::processFirstChannel (const float* input, float* output, size_t numSamples) noexcept
-{
-    jassert (numPreparedChannels > 0);
-
-    if (numPreparedChannels == 0 || numSamples == 0)
-        return;
-
-    statesAreZero = false;
-    filterChains<1> (*coefficients, { input }, { output }, { &states[0] }, numSamples);
-}

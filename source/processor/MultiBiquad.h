@@ -55,10 +55,6 @@ public:
         input bit for bit, so it is skipped. */
     void process (juce::dsp::AudioBlock<float> block) noexcept;
 
-    /** Filters a mono signal into output with the first channel's state (the
-        detector use). */
-    void processFirstChannel (const float* input, float* output, size_t numSamples) noexcept;
-
     const juce::dsp::IIR::Coefficients<float>& getCoefficients() const noexcept { return *coefficients; }
 
 private:

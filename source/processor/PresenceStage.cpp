@@ -27,7 +27,12 @@ void PresenceStage::process (juce::dsp::AudioBlock<float> block) noexcept
         return;
 
     detection.mixDown (block);
-    band.updateGain (detection, gainSmoothing);
+
+    if (auto* detector = band.startDetection())
+        DetectorBank::run ({ &detector, 1 }, detection.getMono(), detection.getNumSamples(),
+                           DetectorBank::FullBand::follow);
+
+    band.updateGain (gainSmoothing);
     band.applyCut (block);
 
     // A NaN or infinity from the host would otherwise stay in the filter and
