@@ -62,16 +62,16 @@ void DynamicBand::updateGain (float smoothing) noexcept
     gainDb += (target - gainDb) * smoothing;
 }
 
-void DynamicBand::applyCut (juce::dsp::AudioBlock<float> block) noexcept
+MultiBiquad* DynamicBand::designCut() noexcept
 {
     if (! enabled)
     {
         FilterDesign::setNeutral (peakFilter, sampleRate);
-        return;
+        return nullptr;
     }
 
     FilterDesign::setPeak (peakFilter, sampleRate, settings.frequency, settings.q, gainDb);
-    peakFilter.process (block);
+    return &peakFilter;
 }
 
 bool DynamicBand::hasFiniteState() const noexcept

@@ -45,10 +45,10 @@ public:
         that the detector measured in this block. */
     void updateGain (float smoothing) noexcept;
 
-    /** The bell at the band's effective frequency and current gain, over every
-        channel. A disabled band sets its bell to the neutral filter and leaves
-        the block alone. */
-    void applyCut (juce::dsp::AudioBlock<float> block) noexcept;
+    /** Sets the bell to the band's effective frequency and current gain and
+        returns it, for the stage to run over every channel. A disabled band sets
+        its bell to the neutral filter and returns nullptr: it leaves the signal alone. */
+    MultiBiquad* designCut() noexcept;
 
     /** False when the envelopes or the gain went NaN or infinite. */
     bool hasFiniteState() const noexcept;

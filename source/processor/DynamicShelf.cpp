@@ -50,13 +50,13 @@ float DynamicShelf::computeTarget() noexcept
     return DynamicBand::cutAboveThreshold (detected, thresholdDb, ratio, maximumCutDb);
 }
 
-void DynamicShelf::process (juce::dsp::AudioBlock<float> block, float smoothing) noexcept
+MultiBiquad& DynamicShelf::designShelf (float smoothing) noexcept
 {
     const auto target = computeTarget();
     gainDb += (target - gainDb) * smoothing;
 
     FilterDesign::setLowShelf (shelfFilter, sampleRate, cornerFrequency, q, gainDb);
-    shelfFilter.process (block);
+    return shelfFilter;
 }
 
 bool DynamicShelf::hasFiniteState() const noexcept

@@ -36,9 +36,9 @@ public:
         through DetectorBank. */
     Detector& startDetection (float cornerFrequency) noexcept;
 
-    /** After the detector ran: one step of gain smoothing, then the shelf over
-        every channel of the block. */
-    void process (juce::dsp::AudioBlock<float> block, float smoothing) noexcept;
+    /** After the detector ran: one step of gain smoothing, then the shelf is set
+        to the new gain and returned, for the stage to run over every channel. */
+    MultiBiquad& designShelf (float smoothing) noexcept;
 
     /** False when the envelopes or the gain went NaN or infinite. */
     bool hasFiniteState() const noexcept;

@@ -128,14 +128,22 @@ void HarmonicStage::process (juce::dsp::AudioBlock<float> block) noexcept
     DetectorBank::run ({ detectors.data(), numDetectors }, detection.getMono(), detection.getNumSamples(),
                        DetectorBank::FullBand::follow);
 
+    // The bells, then the shelf, in series.
+    std::array<MultiBiquad*, numBands + 1> cuts {};
+    size_t numCuts = 0;
+
     for (auto& band : bands)
     {
         band.updateGain (gainSmoothing);
-        band.applyCut (block);
+
+        if (auto* bell = band.designCut())
+            cuts[numCuts++] = bell;
     }
 
     if (shelfIsActive)
-        shelf.process (block, gainSmoothing);
+        cuts[numCuts++] = &shelf.designShelf (gainSmoothing);
+
+    MultiBiquad::processInSeries ({ cuts.data(), numCuts }, block);
 
     // A NaN or infinity from the host would otherwise stay in the filter and
     // envelope states for good; start afresh instead.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstddef>
-
 /** Follows the power (x²) of a signal with separate attack and release times:
     power += (x² - power) · (x² > power ? attack : release) per sample. The
     recursion itself runs in DetectorBank, several envelopes at a time. */

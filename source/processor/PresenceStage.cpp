@@ -33,7 +33,9 @@ void PresenceStage::process (juce::dsp::AudioBlock<float> block) noexcept
                            DetectorBank::FullBand::follow);
 
     band.updateGain (gainSmoothing);
-    band.applyCut (block);
+
+    if (auto* bell = band.designCut())
+        bell->process (block);
 
     // A NaN or infinity from the host would otherwise stay in the filter and
     // envelope states for good; start afresh instead.

@@ -79,11 +79,15 @@ void ResonanceStage::processChunk (juce::dsp::AudioBlock<float> chunk) noexcept
     measureBands();
     updateGains();
 
-    for (auto& band : bands)
+    std::array<MultiBiquad*, numBands> bells;
+
+    for (size_t l = 0; l < bands.size(); ++l)
     {
-        FilterDesign::setPeak (band.bell, sampleRate, band.frequency, q, band.gainDb);
-        band.bell.process (chunk);
+        FilterDesign::setPeak (bands[l].bell, sampleRate, bands[l].frequency, q, bands[l].gainDb);
+        bells[l] = &bands[l].bell;
     }
+
+    MultiBiquad::processInSeries (bells, chunk);
 }
 
 void ResonanceStage::measureBands() noexcept
