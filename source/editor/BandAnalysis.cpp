@@ -1,5 +1,6 @@
 #include "BandAnalysis.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -85,7 +86,9 @@ void BandAnalysis::measureChunk (int numSamples, const PublishedDisplayValues& p
         }
 
         auto& filter = bandFilters[(size_t) m];
-        filter.processFirstChannel (analysisBuffer.data(), filteredBuffer.data(), (size_t) numSamples);
+        std::copy_n (analysisBuffer.data(), numSamples, filteredBuffer.data());
+        auto* filtered = filteredBuffer.data();
+        filter.process (juce::dsp::AudioBlock<float> (&filtered, 1, (size_t) numSamples));
         const auto bandSum = sumOfSquares (filteredBuffer.data(), numSamples);
 
         // Finite samples can still overflow a filter: it starts afresh rather
