@@ -1,5 +1,15 @@
 #include "TestHelpers.h"
 
+#include <cstdlib>
+
+// JUCE offers MessageManager::runDispatchLoopUntil only when modal loops are
+// permitted, which the shared code does not enable; this is the function it
+// would call to deliver one batch of pending messages.
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace testing_support
 {
 namespace
@@ -36,6 +46,72 @@ bool allocatesDuring (const std::function<void()>& work)
     runner.setAssertOnFailure (false);
     runner.runTests ({ &probe });
     return runner.getNumResults() != 1 || runner.getResult (0)->failures != 0;
+}
+
+void dispatchPendingMessages()
+{
+    while (juce::detail::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
+bool waitFor (const std::function<bool()>& condition)
+{
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 20000;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > giveUpAt)
+            return false;
+
+        dispatchPendingMessages();
+        juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+
+namespace
+{
+std::optional<std::string> readEnvironment (const char* name)
+{
+    if (const char* value = std::getenv (name))
+        return value;
+
+    return std::nullopt;
+}
+
+void restoreEnvironment (const char* name, const std::optional<std::string>& value)
+{
+    if (value.has_value())
+        ::setenv (name, value->c_str(), 1);
+    else
+        ::unsetenv (name);
+}
+} // namespace
+
+TemporaryHome::TemporaryHome()
+    : savedHome (readEnvironment ("HOME")),
+      savedConfigHome (readEnvironment ("XDG_CONFIG_HOME")),
+      folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("oravel-home", {}))
+{
+    folder.createDirectory();
+    ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    ::unsetenv ("XDG_CONFIG_HOME");
+}
+
+TemporaryHome::~TemporaryHome()
+{
+    restoreEnvironment ("HOME", savedHome);
+    restoreEnvironment ("XDG_CONFIG_HOME", savedConfigHome);
+    folder.deleteRecursively();
+}
+
+juce::File TemporaryHome::settingsFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile ("TavrinOravel")
+        .getChildFile ("Settings.xml");
 }
 
 void setParameter (AudioProcessor& processor, const juce::String& id, float realValue)

@@ -6,6 +6,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace testing_support
 {
@@ -19,6 +21,34 @@ void setParameter (AudioProcessor&, const juce::String& id, float realValue);
 /** Fills every channel with generator (channel, sampleIndexFromStart). */
 void fill (juce::AudioBuffer<float>&, long long startSample,
            const std::function<float (int, long long)>& generator);
+
+/** Delivers the messages waiting on the message thread's queue. */
+void dispatchPendingMessages();
+
+/** Delivers messages until the condition holds; gives up (returning false)
+    after a generous limit only so that a broken check fails instead of hanging. */
+bool waitFor (const std::function<bool()>& condition);
+
+/** While it lives, HOME is a fresh temporary folder (and XDG_CONFIG_HOME is
+    unset), so the user settings file is made there and the real user's files
+    stay untouched. */
+class TemporaryHome
+{
+public:
+    TemporaryHome();
+    ~TemporaryHome();
+
+    const juce::File& getFolder() const noexcept { return folder; }
+
+    /** Where the plug-in keeps its user settings now. */
+    static juce::File settingsFile();
+
+private:
+    std::optional<std::string> savedHome, savedConfigHome;
+    juce::File folder;
+
+    JUCE_DECLARE_NON_COPYABLE (TemporaryHome)
+};
 
 /** A prepared stereo processor with the transport playing. */
 struct PreparedProcessor
