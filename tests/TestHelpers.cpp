@@ -1,7 +1,5 @@
 #include "TestHelpers.h"
 
-#include <cstdlib>
-
 // JUCE offers MessageManager::runDispatchLoopUntil only when modal loops are
 // permitted, which the shared code does not enable; this is the function it
 // would call to deliver one batch of pending messages.
@@ -71,47 +69,18 @@ bool waitFor (const std::function<bool()>& condition)
     return true;
 }
 
-namespace
+ProgramRun runProgram (const juce::String& executable, const juce::StringArray& args)
 {
-std::optional<std::string> readEnvironment (const char* name)
-{
-    if (const char* value = std::getenv (name))
-        return value;
+    juce::StringArray command { executable };
+    command.addArray (args);
 
-    return std::nullopt;
-}
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return { -1, "could not start " + executable };
 
-void restoreEnvironment (const char* name, const std::optional<std::string>& value)
-{
-    if (value.has_value())
-        ::setenv (name, value->c_str(), 1);
-    else
-        ::unsetenv (name);
-}
-} // namespace
-
-TemporaryHome::TemporaryHome()
-    : savedHome (readEnvironment ("HOME")),
-      savedConfigHome (readEnvironment ("XDG_CONFIG_HOME")),
-      folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("oravel-home", {}))
-{
-    folder.createDirectory();
-    ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    ::unsetenv ("XDG_CONFIG_HOME");
-}
-
-TemporaryHome::~TemporaryHome()
-{
-    restoreEnvironment ("HOME", savedHome);
-    restoreEnvironment ("XDG_CONFIG_HOME", savedConfigHome);
-    folder.deleteRecursively();
-}
-
-juce::File TemporaryHome::settingsFile()
-{
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("TavrinOravel")
-        .getChildFile ("Settings.xml");
+    const auto text = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    return { (int) process.getExitCode(), text };
 }
 
 void setParameter (AudioProcessor& processor, const juce::String& id, float realValue)

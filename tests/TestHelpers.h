@@ -1,13 +1,12 @@
 #pragma once
 
+#include "common/PrivateSettingsFolder.h"
 #include "common/TransportPlayHead.h"
 #include "processor/AudioProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
-#include <optional>
-#include <string>
 
 namespace testing_support
 {
@@ -29,26 +28,14 @@ void dispatchPendingMessages();
     after a generous limit only so that a broken check fails instead of hanging. */
 bool waitFor (const std::function<bool()>& condition);
 
-/** While it lives, HOME is a fresh temporary folder (and XDG_CONFIG_HOME is
-    unset), so the user settings file is made there and the real user's files
-    stay untouched. */
-class TemporaryHome
+struct ProgramRun
 {
-public:
-    TemporaryHome();
-    ~TemporaryHome();
-
-    const juce::File& getFolder() const noexcept { return folder; }
-
-    /** Where the plug-in keeps its user settings now. */
-    static juce::File settingsFile();
-
-private:
-    std::optional<std::string> savedHome, savedConfigHome;
-    juce::File folder;
-
-    JUCE_DECLARE_NON_COPYABLE (TemporaryHome)
+    int exitCode;
+    juce::String output; // standard output and error together
 };
+
+/** Runs a program to its end (one minute at the most). */
+ProgramRun runProgram (const juce::String& executable, const juce::StringArray& args);
 
 /** A prepared stereo processor with the transport playing. */
 struct PreparedProcessor

@@ -21,12 +21,12 @@ protected:
 
         // Refuse to run at all unless the application-data folder now lies
         // inside the temporary home.
-        ASSERT_TRUE (settingsFile().isAChildOf (home->getFolder())) << settingsFile().getFullPathName();
+        ASSERT_TRUE (home->isInUse()) << settingsFile().getFullPathName();
     }
 
     void TearDown() override { home.reset(); }
 
-    static juce::File settingsFile() { return testing_support::TemporaryHome::settingsFile(); }
+    static juce::File settingsFile() { return PrivateSettingsFolder::settingsFile(); }
 
     static void writeFile (const juce::String& text)
     {
@@ -49,7 +49,7 @@ protected:
         return openUserSettings()->getBoolValue (key, true);
     }
 
-    std::optional<testing_support::TemporaryHome> home;
+    std::optional<PrivateSettingsFolder> home;
 };
 
 TEST_F (UserSettings, FirstRunReadsDefaultsAndTheFirstWriteCreatesTheFile)

@@ -66,8 +66,8 @@ float MainViewBackground::resolutionFor (juce::Rectangle<int> componentSize)
 
 void MainViewBackground::release()
 {
-    base = blend = blueVignette = violetVignette = composite = {};
-    builtSize = {};
+    base = blend = blueVignette = violetVignette = composite = canvasPicture = {};
+    builtSize = canvasPictureBounds = {};
 }
 
 void MainViewBackground::rebuild (juce::Rectangle<int> componentSize, juce::Rectangle<int> canvas)
@@ -143,17 +143,45 @@ void MainViewBackground::blendComposite()
     compositeDirty = false;
 }
 
-void MainViewBackground::draw (juce::Graphics& g, juce::Rectangle<int> canvas)
+void MainViewBackground::renderCanvasPicture (juce::Rectangle<int> canvas, float physicalScale)
 {
-    if (! composite.isValid())
-        return;
+    // Opaque, so that painting it is a plain copy.
+    canvasPicture = juce::Image (juce::Image::RGB, juce::jmax (1, juce::roundToInt ((float) canvas.getWidth() * physicalScale)),
+                                 juce::jmax (1, juce::roundToInt ((float) canvas.getHeight() * physicalScale)), true);
+    canvasPictureBounds = canvas;
+    canvasPictureScale = physicalScale;
+    ++canvasBuildCount;
 
-    if (compositeDirty)
-        blendComposite();
-
-    const juce::Graphics::ScopedSaveState state (g);
+    juce::Graphics g (canvasPicture);
+    g.addTransform (juce::AffineTransform::translation ((float) -canvas.getX(), (float) -canvas.getY())
+                        .scaled ((float) canvasPicture.getWidth() / (float) canvas.getWidth(),
+                                 (float) canvasPicture.getHeight() / (float) canvas.getHeight()));
     g.reduceClipRegion (canvas);
+    g.setColour (palette.blue0);
+    g.fillRect (canvas);
     g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
     g.drawImageTransformed (composite, juce::AffineTransform::scale ((float) builtSize.getWidth() / (float) composite.getWidth(),
                                                                      (float) builtSize.getHeight() / (float) composite.getHeight()));
+}
+
+void MainViewBackground::draw (juce::Graphics& g, juce::Rectangle<int> canvas)
+{
+    if (! composite.isValid() || canvas.isEmpty())
+        return;
+
+    const auto physicalScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (compositeDirty)
+    {
+        blendComposite();
+        canvasPicture = {};
+    }
+
+    if (! canvasPicture.isValid() || canvasPictureBounds != canvas || ! juce::approximatelyEqual (canvasPictureScale, physicalScale))
+        renderCanvasPicture (canvas, physicalScale);
+
+    g.drawImageTransformed (canvasPicture,
+                            juce::AffineTransform::scale ((float) canvas.getWidth() / (float) canvasPicture.getWidth(),
+                                                          (float) canvas.getHeight() / (float) canvasPicture.getHeight())
+                                .translated ((float) canvas.getX(), (float) canvas.getY()));
 }

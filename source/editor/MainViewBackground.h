@@ -6,8 +6,10 @@
 #include <juce_graphics/juce_graphics.h>
 
 /** The main view's background: four soft gradient pictures rendered once per
-    size at a third of the resolution or less, blended into one composite only
-    when the overdrive glow changes, so that a repaint is one image copy. */
+    size at a third of the resolution or less and blended into one composite
+    when the overdrive glow changes. The composite is then scaled up once to
+    the canvas at the display's pixel density, so that a repaint (which runs
+    behind every frame of the animated figure) is one plain image copy. */
 class MainViewBackground final
 {
 public:
@@ -22,8 +24,9 @@ public:
     bool setGlow (const MainViewLayout::OverdriveGlow&);
     const MainViewLayout::OverdriveGlow& getGlow() const noexcept { return glow; }
 
-    /** Draws the composite stretched over the component, clipped to the canvas
-        so that no soft edge bleeds into the letterbox. */
+    /** Paints the canvas: its base colour under the composite, stretched over
+        the component and clipped to the canvas, so that no soft edge bleeds
+        into the letterbox. */
     void draw (juce::Graphics&, juce::Rectangle<int> contentBounds);
 
     bool isBuilt() const noexcept { return base.isValid(); }
@@ -37,13 +40,21 @@ public:
     const juce::Image& getBaseImage() const noexcept { return base; }
     const juce::Image& getCompositeImage() const noexcept { return composite; }
 
+    /** How many times the canvas picture was scaled up from the composite. */
+    int getCanvasBuildCount() const noexcept { return canvasBuildCount; }
+
 private:
     void release();
     void blendComposite();
+    void renderCanvasPicture (juce::Rectangle<int> contentBounds, float physicalScale);
 
     tvui::Palette palette;
     juce::Image base, blend, blueVignette, violetVignette, composite;
     juce::Rectangle<int> builtSize;
+    juce::Image canvasPicture; // the canvas at display resolution
+    juce::Rectangle<int> canvasPictureBounds;
+    float canvasPictureScale = 0.0f;
+    int canvasBuildCount = 0;
     MainViewLayout::OverdriveGlow glow;
     bool compositeDirty = true;
 
