@@ -1,8 +1,15 @@
 // The offline renderer, driven as a user drives it: through its command line.
 
+#include "TestHelpers.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using testing_support::fileTypeOf;
 
 namespace
 {
@@ -58,15 +65,20 @@ juce::AudioBuffer<float> testSignal (int channels, int samples)
     return buffer;
 }
 
-class RenderTool : public testing::Test
+juce::AudioBuffer<float> harmonicTone (double rate, int samples)
 {
-protected:
-    juce::TemporaryFile folderName;
-    juce::File folder = folderName.getFile();
+    juce::AudioBuffer<float> tone (1, samples);
+    for (int i = 0; i < samples; ++i)
+    {
+        float sample = 0.0f;
+        for (int k = 1; k <= 12; ++k)
+            sample += 0.3f / (float) k * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) k * (float) i / (float) rate);
+        tone.setSample (0, i, sample);
+    }
+    return tone;
+}
 
-    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
-    void TearDown() override { folder.deleteRecursively(); }
-};
+class RenderTool : public testing_support::TestWithTemporaryFolder {};
 } // namespace
 
 TEST_F (RenderTool, MixZeroWritesTheInputBackAsFloatWav)
@@ -176,15 +188,7 @@ TEST_F (RenderTool, DemoRendersWithoutAnInput)
 TEST_F (RenderTool, OfflineRendersAreRepeatableAndLogThePitchPerBlock)
 {
     const auto input = folder.getChildFile ("tone.wav");
-    juce::AudioBuffer<float> tone (1, 44100);
-    for (int i = 0; i < tone.getNumSamples(); ++i)
-    {
-        float sample = 0.0f;
-        for (int k = 1; k <= 12; ++k)
-            sample += 0.3f / (float) k * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) k * (float) i / 44100.0f);
-        tone.setSample (0, i, sample);
-    }
-    writeWav (input, tone, 44100.0);
+    writeWav (input, harmonicTone (44100.0, 44100), 44100.0);
 
     juce::MemoryBlock renders[2];
     juce::StringArray logs[2];
@@ -208,4 +212,70 @@ TEST_F (RenderTool, OfflineRendersAreRepeatableAndLogThePitchPerBlock)
     EXPECT_NEAR (fields[0].getDoubleValue(), 0.99, 1e-6);
     EXPECT_NEAR (fields[1].getDoubleValue(), 220.0, 220.0 * 0.006);   // within 10 cents
     EXPECT_GT (fields[2].getDoubleValue(), 0.45);
+}
+
+TEST_F (RenderTool, OutputsThroughLinksReachTheirTargetsAndTheLinksStay)
+{
+    const auto input = folder.getChildFile ("in.wav");
+    const auto signal = testSignal (1, 20000);
+    writeWav (input, signal, 44100.0);
+
+    const auto targets = folder.getChildFile ("targets");
+    ASSERT_TRUE (targets.createDirectory());
+    const auto outputTarget = targets.getChildFile ("out.wav");
+    const auto logTarget = targets.getChildFile ("log.txt");
+    ASSERT_TRUE (outputTarget.replaceWithText ("old"));
+    const auto outputLink = folder.getChildFile ("out-link.wav");
+    const auto logLink = folder.getChildFile ("log-link.txt");
+    ASSERT_EQ (::symlink ("targets/out.wav", outputLink.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("targets/log.txt", logLink.getFullPathName().toRawUTF8()), 0); // dangling until the render
+
+    const auto result = runRenderer ({ input.getFullPathName(), "-o", outputLink.getFullPathName(), "--mix", "0",
+                                       "--pitch-log", logLink.getFullPathName() });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_EQ (fileTypeOf (outputLink), S_IFLNK);
+    EXPECT_EQ (fileTypeOf (logLink), S_IFLNK);
+
+    double rate = 0.0;
+    const auto rendered = readWav (outputTarget, rate);
+    ASSERT_EQ (rendered.getNumSamples(), signal.getNumSamples());
+    EXPECT_EQ (rendered.getSample (0, 777), signal.getSample (0, 777));
+    EXPECT_EQ (juce::StringArray::fromLines (logTarget.loadFileAsString().trim()).size(), 40);
+
+    // A render that fails after its output was opened leaves the linked file as it was.
+    ASSERT_TRUE (outputTarget.replaceWithText ("old"));
+    const auto failed = runRenderer ({ input.getFullPathName(), "-o", outputLink.getFullPathName(),
+                                       "--pitch-log", folder.getFullPathName() });
+    EXPECT_NE (failed.exitCode, 0);
+    EXPECT_TRUE (failed.output.startsWith ("oravel-render: cannot write")) << failed.output;
+    EXPECT_EQ (outputTarget.loadFileAsString(), "old");
+    EXPECT_EQ (fileTypeOf (outputLink), S_IFLNK);
+    EXPECT_EQ (targets.getNumberOfChildFiles (juce::File::findFiles, "*"), 2) << "no temporary file is left";
+}
+
+TEST_F (RenderTool, PitchLogFlowsIntoAFifoWhichIsNeverReplaced)
+{
+    const auto input = folder.getChildFile ("tone.wav");
+    writeWav (input, harmonicTone (44100.0, 44100), 44100.0);
+    const auto fileLog = folder.getChildFile ("log.txt");
+    const auto fifo = folder.getChildFile ("log.fifo");
+    testing_support::FifoReader reader (fifo);
+
+    for (const auto& log : { fileLog, fifo })
+    {
+        const auto result = runRenderer ({ input.getFullPathName(), "-o", folder.getChildFile ("out.wav").getFullPathName(),
+                                           "--block", "441", "--pitch-log", log.getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+    }
+
+    // A WAV writer must seek back to complete its header, which a FIFO cannot.
+    const auto refused = runRenderer ({ input.getFullPathName(), "-o", fifo.getFullPathName() });
+    EXPECT_NE (refused.exitCode, 0);
+    EXPECT_EQ (refused.output.trim(), "oravel-render: cannot write '" + fifo.getFullPathName()
+                                          + "': it is a FIFO (named pipe), and this output needs a file it can seek in");
+
+    const auto received = reader.finish().toString();
+    EXPECT_EQ (juce::StringArray::fromLines (received.trim()).size(), 100);
+    EXPECT_EQ (received, fileLog.loadFileAsString()) << "every line, as a file gets them";
+    EXPECT_EQ (fileTypeOf (fifo), S_IFIFO);
 }

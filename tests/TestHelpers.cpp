@@ -1,5 +1,10 @@
 #include "TestHelpers.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 // JUCE offers MessageManager::runDispatchLoopUntil only when modal loops are
 // permitted, which the shared code does not enable; this is the function it
 // would call to deliver one batch of pending messages.
@@ -121,5 +126,59 @@ juce::AudioBuffer<float> PreparedProcessor::run (int numBlocks, const std::funct
     }
 
     return buffer;
+}
+
+FifoReader::FifoReader (const juce::File& path)
+{
+    const auto name = path.getFullPathName().toRawUTF8();
+    if (::mkfifo (name, 0600) != 0)
+        return;
+
+    readEnd = ::open (name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    keepAliveWriteEnd = ::open (name, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+
+    reader = std::thread ([this]
+    {
+        char chunk[4096];
+
+        for (;;)
+        {
+            pollfd ready { readEnd, POLLIN, 0 };
+            ::poll (&ready, 1, 100);
+
+            const auto count = ::read (readEnd, chunk, sizeof (chunk));
+            if (count > 0)
+                received.append (chunk, (size_t) count);
+            else if (count == 0)
+                break; // every writer has closed
+        }
+    });
+}
+
+FifoReader::~FifoReader()
+{
+    finish();
+}
+
+juce::MemoryBlock FifoReader::finish()
+{
+    if (keepAliveWriteEnd >= 0)
+        ::close (keepAliveWriteEnd);
+    keepAliveWriteEnd = -1;
+
+    if (reader.joinable())
+        reader.join();
+
+    if (readEnd >= 0)
+        ::close (readEnd);
+    readEnd = -1;
+
+    return received;
+}
+
+int fileTypeOf (const juce::File& path)
+{
+    struct stat info {};
+    return ::lstat (path.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & S_IFMT) : 0;
 }
 } // namespace testing_support

@@ -6,7 +6,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <thread>
 
 namespace testing_support
 {
@@ -54,4 +57,38 @@ struct PreparedProcessor
     int channels;
     long long position = 0;
 };
+/** A test with a fresh folder of its own, removed with everything in it
+    afterwards. */
+class TestWithTemporaryFolder : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::TemporaryFile folderName;
+    juce::File folder = folderName.getFile();
+};
+
+/** Makes a FIFO at path and reads everything written into it on a thread of
+    its own. It holds a write end open itself, so a writer that never comes
+    cannot make finish() wait. */
+class FifoReader
+{
+public:
+    explicit FifoReader (const juce::File& path);
+    ~FifoReader();
+
+    /** Closes its own write end, waits until every writer has closed and
+        returns what they wrote. */
+    juce::MemoryBlock finish();
+
+private:
+    int readEnd = -1, keepAliveWriteEnd = -1;
+    juce::MemoryBlock received;
+    std::thread reader;
+};
+
+/** The type bits of lstat's st_mode for path (a link itself, not its target);
+    0 when nothing is there. */
+int fileTypeOf (const juce::File& path);
 } // namespace testing_support

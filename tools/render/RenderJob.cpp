@@ -1,6 +1,7 @@
 #include "RenderJob.h"
 
 #include "DemoSignal.h"
+#include "common/OutputFile.h"
 #include "common/TransportPlayHead.h"
 #include "processor/AudioProcessor.h"
 
@@ -232,35 +233,34 @@ juce::String runRender (const RenderSettings& settings, bool& ok)
     if (const auto error = openInput (settings, source); error.isNotEmpty())
         return error;
 
-    for (const auto& file : { settings.output, settings.pitchLog })
-        if (file.isDirectory())
-            return "cannot write '" + file.getFullPathName() + "': it is a folder";
+    // Neither output replaces what its path points at, and a regular file is
+    // only replaced once the render has succeeded.
+    OutputFile output (settings.output, OutputFile::Access::seekable);
+    if (! output.isOpen())
+        return output.getError();
 
-    // Results go to temporary files first, so a failed render never leaves a
-    // partial file under a requested name.
-    juce::TemporaryFile temporary (settings.output, juce::TemporaryFile::useHiddenFile);
-    const auto writeError = "cannot write '" + settings.output.getFullPathName() + "'";
-
-    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
-    if (! stream->openedOk())
-        return writeError;
-
-    const auto logging = settings.pitchLog != juce::File();
-    std::optional<juce::TemporaryFile> logTemporary;
-    std::unique_ptr<juce::FileOutputStream> log;
-    if (logging)
+    std::optional<OutputFile> logFile;
+    std::unique_ptr<juce::OutputStream> log;
+    if (settings.pitchLog != juce::File())
     {
-        logTemporary.emplace (settings.pitchLog, juce::TemporaryFile::useHiddenFile);
-        log = std::make_unique<juce::FileOutputStream> (logTemporary->getFile());
-        if (! log->openedOk())
-            return "cannot write '" + settings.pitchLog.getFullPathName() + "'";
+        logFile.emplace (settings.pitchLog, OutputFile::Access::sequential);
+        if (! logFile->isOpen())
+            return logFile->getError();
+        log = logFile->createStream();
     }
 
+    const auto writeError = [&]
+    {
+        return output.getError().isNotEmpty() ? output.getError()
+                                              : "cannot write '" + settings.output.getFullPathName() + "'";
+    };
+
     juce::WavAudioFormat wav;
+    auto stream = output.createStream();
     std::unique_ptr<juce::AudioFormatWriter> writer (
         wav.createWriterFor (stream.get(), source.sampleRate, (unsigned int) source.numChannels, 32, {}, 0));
     if (writer == nullptr)
-        return writeError;
+        return writeError();
     stream.release();
 
     AudioProcessor processor;
@@ -307,24 +307,19 @@ juce::String runRender (const RenderSettings& settings, bool& ok)
             peakOut = juce::jmax (peakOut, block.getMagnitude (ch, 0, count));
 
         if (! writer->writeFromAudioSampleBuffer (block, 0, count))
-            return writeError;
+            return writeError();
     }
 
     processor.releaseResources();
     const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
 
     writer.reset();
-    if (log != nullptr)
-    {
-        log->flush();
-        const auto logWritten = log->getStatus().wasOk();
-        log.reset();
-        if (! logWritten || ! logTemporary->overwriteTargetFileWithTemporary())
-            return "cannot write '" + settings.pitchLog.getFullPathName() + "'";
-    }
+    log.reset();
+    if (logFile.has_value() && ! logFile->commit())
+        return logFile->getError();
 
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return writeError;
+    if (! output.commit())
+        return output.getError();
 
     ok = true;
     const auto seconds = (double) source.length / source.sampleRate;

@@ -5,6 +5,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <iostream>
 
 namespace
@@ -36,6 +37,10 @@ int main (int argc, char* argv[])
         std::cerr << "oravel-render: " << error << "\n" << usage;
         return 2;
     }
+
+    // A reader that closes the pitch log's pipe early makes a write fail with
+    // an error line instead of ending the process without a word.
+    std::signal (SIGPIPE, SIG_IGN);
 
     // The processor's parameters expect a message manager, as in a host.
     juce::ScopedJuceInitialiser_GUI juce;
