@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace testing_support
@@ -23,6 +24,25 @@ void setParameter (AudioProcessor&, const juce::String& id, float realValue);
 /** Fills every channel with generator (channel, sampleIndexFromStart). */
 void fill (juce::AudioBuffer<float>&, long long startSample,
            const std::function<float (int, long long)>& generator);
+
+/** A test run in a private settings folder: the plug-in's user settings
+    file starts absent, and the real user's is never touched. */
+class TestWithPrivateSettings : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        settingsFolder.emplace();
+        // Refuse to run at all unless the settings now live in the private folder.
+        ASSERT_TRUE (settingsFolder->isInUse()) << settingsFile().getFullPathName();
+    }
+
+    void TearDown() override { settingsFolder.reset(); }
+
+    static juce::File settingsFile() { return PrivateSettingsFolder::settingsFile(); }
+
+    std::optional<PrivateSettingsFolder> settingsFolder;
+};
 
 /** Delivers the messages waiting on the message thread's queue. */
 void dispatchPendingMessages();

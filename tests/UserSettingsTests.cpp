@@ -4,30 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 
 namespace
 {
 constexpr const char* knobAnimation = "knobAnimationEnabled";
 constexpr const char* softStop = "softStopAt100Enabled";
 
-// Each test runs in a temporary home folder.
-class UserSettings : public testing::Test
+class UserSettings : public testing_support::TestWithPrivateSettings
 {
 protected:
-    void SetUp() override
-    {
-        home.emplace();
-
-        // Refuse to run at all unless the application-data folder now lies
-        // inside the temporary home.
-        ASSERT_TRUE (home->isInUse()) << settingsFile().getFullPathName();
-    }
-
-    void TearDown() override { home.reset(); }
-
-    static juce::File settingsFile() { return PrivateSettingsFolder::settingsFile(); }
-
     static void writeFile (const juce::String& text)
     {
         ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
@@ -49,7 +34,6 @@ protected:
         return openUserSettings()->getBoolValue (key, true);
     }
 
-    std::optional<PrivateSettingsFolder> home;
 };
 
 TEST_F (UserSettings, FirstRunReadsDefaultsAndTheFirstWriteCreatesTheFile)

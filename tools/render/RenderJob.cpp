@@ -1,6 +1,7 @@
 #include "RenderJob.h"
 
 #include "DemoSignal.h"
+#include "common/ArgumentReader.h"
 #include "common/OutputFile.h"
 #include "common/TransportPlayHead.h"
 #include "processor/AudioProcessor.h"
@@ -13,18 +14,6 @@
 namespace
 {
 constexpr double demoSampleRate = 48000.0;
-
-std::optional<double> parseNumber (const juce::String& text)
-{
-    const auto utf8 = text.toStdString();
-    char* end = nullptr;
-    const auto value = std::strtod (utf8.c_str(), &end);
-
-    if (utf8.empty() || end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
-        return std::nullopt;
-
-    return value;
-}
 
 juce::String decibelsText (float gain)
 {
@@ -129,82 +118,49 @@ std::optional<RenderSettings> parseRenderArguments (const juce::StringArray& arg
 {
     RenderSettings settings;
     bool haveInput = false;
+    ArgumentReader reader (args);
 
-    const auto numericOption = [&] (int& index, double low, double high) -> std::optional<double>
+    while (reader.next())
     {
-        const auto name = args[index];
-        if (index + 1 >= args.size())
-        {
-            error = name + " needs a value";
-            return std::nullopt;
-        }
-
-        const auto value = parseNumber (args[++index]);
-        if (! value || *value < low || *value > high)
-        {
-            error = name + " must be a number from " + juce::String (low) + " to " + juce::String (high);
-            return std::nullopt;
-        }
-
-        return value;
-    };
-
-    for (int i = 0; i < args.size(); ++i)
-    {
-        const auto& arg = args[i];
+        const auto arg = reader.current();
 
         if (arg == "-o")
         {
-            if (i + 1 >= args.size())
-            {
-                error = "-o needs a file name";
-                return std::nullopt;
-            }
-            settings.output = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+            if (const auto file = reader.file())
+                settings.output = *file;
         }
         else if (arg == "--pitch-log")
         {
-            if (i + 1 >= args.size())
-            {
-                error = "--pitch-log needs a file name";
-                return std::nullopt;
-            }
-            settings.pitchLog = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+            if (const auto file = reader.file())
+                settings.pitchLog = *file;
         }
         else if (arg == "--mix")
         {
-            const auto value = numericOption (i, 0.0, 125.0);
-            if (! value)
-                return std::nullopt;
-            settings.mixPercent = (float) *value;
+            if (const auto value = reader.number (0.0, 125.0))
+                settings.mixPercent = (float) *value;
         }
         else if (arg == "--gain")
         {
-            const auto value = numericOption (i, -12.0, 12.0);
-            if (! value)
-                return std::nullopt;
-            settings.gainDb = (float) *value;
+            if (const auto value = reader.number (-12.0, 12.0))
+                settings.gainDb = (float) *value;
         }
         else if (arg == "--block")
         {
-            const auto value = numericOption (i, 1.0, 65536.0);
-            if (! value)
-                return std::nullopt;
-            if (*value != std::floor (*value))
+            if (const auto value = reader.number (1.0, 65536.0))
             {
-                error = "--block must be a whole number";
-                return std::nullopt;
+                if (! juce::exactlyEqual (*value, std::floor (*value)))
+                    reader.fail ("--block must be a whole number");
+
+                settings.blockSize = (int) *value;
             }
-            settings.blockSize = (int) *value;
         }
         else if (arg == "--bypass")
         {
             settings.bypass = true;
         }
-        else if (arg.startsWith ("-") && arg.length() > 1)
+        else if (! reader.isPlain())
         {
-            error = "unknown option " + arg;
-            return std::nullopt;
+            reader.fail ("unknown option " + arg);
         }
         else if (! haveInput)
         {
@@ -213,9 +169,14 @@ std::optional<RenderSettings> parseRenderArguments (const juce::StringArray& arg
         }
         else
         {
-            error = "more than one input file given";
-            return std::nullopt;
+            reader.fail ("more than one input file given");
         }
+    }
+
+    if (reader.failed())
+    {
+        error = reader.getError();
+        return std::nullopt;
     }
 
     if (settings.output == juce::File())
