@@ -19,6 +19,9 @@ namespace testing_support
     allocation checker sees it. */
 bool allocatesDuring (const std::function<void()>& work);
 
+/** Delivers every message waiting on the message thread's queue. */
+void dispatchPendingMessages();
+
 void setParameter (AudioProcessor&, const juce::String& id, float realValue);
 
 /** Fills every channel with generator (channel, sampleIndexFromStart). */
@@ -43,9 +46,6 @@ protected:
 
     std::optional<PrivateSettingsFolder> settingsFolder;
 };
-
-/** Delivers the messages waiting on the message thread's queue. */
-void dispatchPendingMessages();
 
 /** Delivers messages until the condition holds; gives up (returning false)
     after a generous limit only so that a broken check fails instead of hanging. */
