@@ -317,20 +317,30 @@ TEST_F (MainView, TheNoticeFitsItsTextAndStaysOnTheCanvasForAnyVersion)
     }
 }
 
-TEST_F (MainView, TheKnobAnimationSwitchHidesTheFigureAtOnceAndIsRemembered)
+TEST_F (MainView, TheMenuTogglesApplyAtOnceAndAreRemembered)
 {
     {
         auto& v = makeView();
         EXPECT_TRUE (v.getWave().isVisible());
-        ASSERT_TRUE (v.getMenu().onKnobAnimationChanged != nullptr);
+        v.toggleMenu();
 
-        v.getMenu().onKnobAnimationChanged (false);
+        // A click on each toggle of the open menu, as the user gives it.
+        auto& menu = v.getMenu();
+        const auto clickItem = [&menu] (const juce::String& text)
+        {
+            for (const auto& item : menu.getItems())
+                if (item.text == text)
+                    menu.mouseUp (mouseAt (menu, item.bounds.getCentre()));
+        };
+
+        clickItem ("Knob animation");
         EXPECT_FALSE (v.getWave().isVisible());
         EXPECT_FALSE (v.isKnobAnimationOn());
         EXPECT_FALSE (openUserSettings()->getBoolValue ("knobAnimationEnabled", true));
 
-        v.getMenu().onSoftStopChanged (false);
+        clickItem ("Soft stop at 100%");
         EXPECT_FALSE (openUserSettings()->getBoolValue ("softStopAt100Enabled", true));
+        EXPECT_TRUE (v.isMenuOpen());
     }
 
     auto& next = makeView();

@@ -14,9 +14,24 @@ bool ArgumentReader::next()
     return true;
 }
 
-bool ArgumentReader::isPlain() const
+void ArgumentReader::readInput (juce::File& input)
 {
-    return ! current().startsWith ("-") || current().length() == 1;
+    const auto& arg = current();
+
+    if (arg.startsWith ("-") && arg.length() > 1)
+        fail ("unknown option " + arg);
+    else if (haveInput)
+        fail ("more than one input file given");
+    else
+        input = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
+
+    haveInput = true;
+}
+
+bool ArgumentReader::finish (juce::String& message) const
+{
+    message = error;
+    return ! failed();
 }
 
 void ArgumentReader::fail (const juce::String& message)

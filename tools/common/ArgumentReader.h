@@ -22,8 +22,12 @@ public:
     std::optional<juce::File> file();
     std::optional<double> number (double low, double high);
 
-    /** The current argument, when it is not an option: an input file. */
-    bool isPlain() const;
+    /** Takes the current argument, which no option claimed, as the one input
+        file; an unknown option or a second input is a problem. */
+    void readInput (juce::File& input);
+
+    /** True when every argument was read without a problem; else error says why. */
+    bool finish (juce::String& error) const;
 
     void fail (const juce::String& message);
     bool failed() const noexcept { return error.isNotEmpty(); }
@@ -35,5 +39,6 @@ public:
 private:
     juce::StringArray arguments;
     int index = -1;
+    bool haveInput = false;
     juce::String error;
 };

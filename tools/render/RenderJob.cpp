@@ -20,12 +20,6 @@ juce::String decibelsText (float gain)
     return juce::String (juce::Decibels::gainToDecibels (gain, -100.0f), 1) + " dBFS";
 }
 
-void setParameter (AudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 /** The deepest cut of the harmonic bands and the shelf over the render. */
 struct DeepestCut
 {
@@ -117,7 +111,6 @@ juce::String openInput (const RenderSettings& settings, InputSource& source)
 std::optional<RenderSettings> parseRenderArguments (const juce::StringArray& args, juce::String& error)
 {
     RenderSettings settings;
-    bool haveInput = false;
     ArgumentReader reader (args);
 
     while (reader.next())
@@ -134,16 +127,6 @@ std::optional<RenderSettings> parseRenderArguments (const juce::StringArray& arg
             if (const auto file = reader.file())
                 settings.pitchLog = *file;
         }
-        else if (arg == "--mix")
-        {
-            if (const auto value = reader.number (0.0, 125.0))
-                settings.mixPercent = (float) *value;
-        }
-        else if (arg == "--gain")
-        {
-            if (const auto value = reader.number (-12.0, 12.0))
-                settings.gainDb = (float) *value;
-        }
         else if (arg == "--block")
         {
             if (const auto value = reader.number (1.0, 65536.0))
@@ -154,33 +137,17 @@ std::optional<RenderSettings> parseRenderArguments (const juce::StringArray& arg
                 settings.blockSize = (int) *value;
             }
         }
-        else if (arg == "--bypass")
+        else if (! readParameterOption (reader, settings.parameters))
         {
-            settings.bypass = true;
-        }
-        else if (! reader.isPlain())
-        {
-            reader.fail ("unknown option " + arg);
-        }
-        else if (! haveInput)
-        {
-            settings.input = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
-            haveInput = true;
-        }
-        else
-        {
-            reader.fail ("more than one input file given");
+            reader.readInput (settings.input);
         }
     }
 
-    if (reader.failed())
-    {
-        error = reader.getError();
+    if (! reader.finish (error))
         return std::nullopt;
-    }
 
     if (settings.output == juce::File())
-        settings.output = haveInput ? settings.input.getSiblingFile (settings.input.getFileNameWithoutExtension() + ".oravel.wav")
+        settings.output = settings.input != juce::File() ? settings.input.getSiblingFile (settings.input.getFileNameWithoutExtension() + ".oravel.wav")
                                     : juce::File::getCurrentWorkingDirectory().getChildFile ("oravel-demo.wav");
 
     return settings;
@@ -225,20 +192,8 @@ juce::String runRender (const RenderSettings& settings, bool& ok)
     stream.release();
 
     AudioProcessor processor;
-    const auto channelSet = source.numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (channelSet);
-    layout.outputBuses.add (channelSet);
-    processor.setBusesLayout (layout);
-
-    TransportPlayHead transport; // an offline bounce: playing from the first sample on
-    processor.setPlayHead (&transport);
-    processor.setNonRealtime (true);
-    processor.setRateAndBufferSizeDetails (source.sampleRate, settings.blockSize);
-    setParameter (processor, "eqMix", settings.mixPercent);
-    setParameter (processor, "outputGain", settings.gainDb);
-    setParameter (processor, "bypass", settings.bypass ? 1.0f : 0.0f);
-    processor.prepareToPlay (source.sampleRate, settings.blockSize);
+    TransportPlayHead transport;
+    prepareForOfflineRun (processor, transport, source.numChannels, source.sampleRate, settings.blockSize, settings.parameters);
 
     juce::AudioBuffer<float> block (source.numChannels, settings.blockSize);
     juce::MidiBuffer midi;
@@ -286,8 +241,8 @@ juce::String runRender (const RenderSettings& settings, bool& ok)
     const auto seconds = (double) source.length / source.sampleRate;
     return juce::String (settings.input == juce::File() ? "demo" : settings.input.getFileName())
          + ": " + juce::String (seconds, 2) + " s at " + juce::String (source.sampleRate, 0) + " Hz, "
-         + juce::String (source.numChannels) + " ch, mix " + juce::String (settings.mixPercent, 1) + " %"
-         + (settings.bypass ? " (bypassed)" : "")
+         + juce::String (source.numChannels) + " ch, mix " + juce::String (settings.parameters.mixPercent, 1) + " %"
+         + (settings.parameters.bypass ? " (bypassed)" : "")
          + "; peak in " + decibelsText (peakIn) + ", out " + decibelsText (peakOut)
          + "; fundamental " + juce::String (processor.display.fundamentalHz.load(), 1) + " Hz"
          + "; deepest harmonic cut " + deepest.describe()

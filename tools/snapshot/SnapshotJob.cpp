@@ -36,12 +36,6 @@ std::optional<juce::Point<int>> parseSize (const juce::String& text)
     return juce::Point<int> ((int) *width, (int) *height);
 }
 
-void setParameter (AudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
 /** The first seconds of the input (or of the demo), as mono or stereo. */
 juce::String readInput (const SnapshotSettings& settings, juce::AudioBuffer<float>& audio, double& sampleRate)
 {
@@ -80,7 +74,6 @@ juce::String readInput (const SnapshotSettings& settings, juce::AudioBuffer<floa
 std::optional<SnapshotSettings> parseSnapshotArguments (const juce::StringArray& args, juce::String& error)
 {
     SnapshotSettings settings;
-    bool haveInput = false;
     ArgumentReader reader (args);
 
     while (reader.next())
@@ -117,16 +110,6 @@ std::optional<SnapshotSettings> parseSnapshotArguments (const juce::StringArray&
             if (const auto value = reader.number (0.0, 600.0))
                 settings.seconds = *value;
         }
-        else if (arg == "--mix")
-        {
-            if (const auto value = reader.number (0.0, 125.0))
-                settings.mixPercent = (float) *value;
-        }
-        else if (arg == "--gain")
-        {
-            if (const auto value = reader.number (-12.0, 12.0))
-                settings.gainDb = (float) *value;
-        }
         else if (arg == "--update-available")
         {
             if (const auto version = reader.text())
@@ -137,34 +120,18 @@ std::optional<SnapshotSettings> parseSnapshotArguments (const juce::StringArray&
                     reader.fail ("--update-available needs a version");
             }
         }
-        else if (arg == "--bypass")
-        {
-            settings.bypass = true;
-        }
         else if (arg == "--menu")
         {
             settings.openMenu = true;
         }
-        else if (! reader.isPlain())
+        else if (! readParameterOption (reader, settings.parameters))
         {
-            reader.fail ("unknown option " + arg);
-        }
-        else if (! haveInput)
-        {
-            settings.input = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
-            haveInput = true;
-        }
-        else
-        {
-            reader.fail ("more than one input file given");
+            reader.readInput (settings.input);
         }
     }
 
-    if (reader.failed())
-    {
-        error = reader.getError();
+    if (! reader.finish (error))
         return std::nullopt;
-    }
 
     if (settings.output == juce::File())
     {
@@ -196,23 +163,11 @@ juce::String runSnapshot (const SnapshotSettings& settings, bool& ok)
         return output.getError();
 
     const auto numChannels = input.getNumChannels();
+    // The same arguments always give the same picture: offline, the pitch
+    // analysis keeps pace with the audio.
     AudioProcessor processor;
-    const auto channelSet = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (channelSet);
-    layout.outputBuses.add (channelSet);
-    processor.setBusesLayout (layout);
-
-    // Non-real-time, as an offline bounce: the pitch analysis keeps pace with
-    // the audio, so the same arguments always give the same picture.
     TransportPlayHead transport;
-    processor.setPlayHead (&transport);
-    processor.setNonRealtime (true);
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    setParameter (processor, "eqMix", settings.mixPercent);
-    setParameter (processor, "outputGain", settings.gainDb);
-    setParameter (processor, "bypass", settings.bypass ? 1.0f : 0.0f);
-    processor.prepareToPlay (sampleRate, blockSize);
+    prepareForOfflineRun (processor, transport, numChannels, sampleRate, blockSize, settings.parameters);
 
     juce::Image picture;
     {

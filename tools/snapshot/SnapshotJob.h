@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/OfflineProcessor.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -13,9 +15,7 @@ struct SnapshotSettings
     int height = 572;
     float scale = 1.0f;     // the display's scale factor
     double seconds = 3.0;   // of audio played before the picture is taken
-    float mixPercent = 100.0f;
-    float gainDb = 0.0f;
-    bool bypass = false;
+    ParameterSettings parameters;
     juce::String updateVersion; // none: no update notice
     bool openMenu = false;
 };
