@@ -3,6 +3,7 @@
 #include "DemoSignal.h"
 #include "common/ArgumentReader.h"
 #include "common/OutputFile.h"
+#include "common/WavInput.h"
 #include "common/TransportPlayHead.h"
 #include "processor/AudioProcessor.h"
 
@@ -80,30 +81,14 @@ juce::String openInput (const RenderSettings& settings, InputSource& source)
         return {};
     }
 
-    const auto& file = settings.input;
-    if (! file.existsAsFile())
-        return "cannot read '" + file.getFullPathName() + "': no such file";
-
-    juce::WavAudioFormat wav;
-    auto stream = file.createInputStream();
-    if (stream == nullptr)
-        return "cannot read '" + file.getFullPathName() + "'";
-
-    source.reader.reset (wav.createReaderFor (stream.release(), true));
+    juce::String error;
+    source.reader = openWavInput (settings.input, error);
     if (source.reader == nullptr)
-        return "'" + file.getFullPathName() + "' is not a WAV file";
+        return error;
 
     source.sampleRate = source.reader->sampleRate;
     source.numChannels = (int) source.reader->numChannels;
     source.length = source.reader->lengthInSamples;
-
-    if (source.numChannels < 1 || source.numChannels > 2)
-        return "'" + file.getFullPathName() + "' has " + juce::String (source.numChannels)
-             + " channels; only mono and stereo files can be processed";
-
-    if (! (source.sampleRate >= 8000.0 && source.sampleRate <= 768000.0))
-        return "'" + file.getFullPathName() + "' has an unsupported sample rate";
-
     return {};
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "common/ArgumentReader.h"
 #include "common/OutputFile.h"
+#include "common/WavInput.h"
 #include "common/TransportPlayHead.h"
 #include "editor/AudioProcessorEditor.h"
 #include "processor/AudioProcessor.h"
@@ -46,20 +47,10 @@ juce::String readInput (const SnapshotSettings& settings, juce::AudioBuffer<floa
         return {};
     }
 
-    const auto name = "'" + settings.input.getFullPathName() + "'";
-    if (! settings.input.existsAsFile())
-        return "cannot read " + name + ": no such file";
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (settings.input.createInputStream().release(), true));
+    juce::String error;
+    const auto reader = openWavInput (settings.input, error);
     if (reader == nullptr)
-        return name + " is not a WAV file";
-
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        return name + " has " + juce::String (reader->numChannels) + " channels; only mono and stereo files can be played";
-
-    if (! (reader->sampleRate >= 8000.0 && reader->sampleRate <= 768000.0))
-        return name + " has an unsupported sample rate";
+        return error;
 
     sampleRate = reader->sampleRate;
     const auto wanted = (juce::int64) std::ceil (settings.seconds * sampleRate);
@@ -68,7 +59,6 @@ juce::String readInput (const SnapshotSettings& settings, juce::AudioBuffer<floa
     reader->read (&audio, 0, length, 0, true, reader->numChannels > 1);
     return {};
 }
-
 } // namespace
 
 std::optional<SnapshotSettings> parseSnapshotArguments (const juce::StringArray& args, juce::String& error)
