@@ -1,7 +1,8 @@
-// The editor's per-frame work on the waveform ring: draining it through the
-// five band filters. A 60 Hz frame at 48 kHz finds 800 samples in the ring;
-// 4096 is one full analysis chunk.
+// The editor's per-frame work. A 60 Hz frame at 48 kHz finds 800 samples in
+// the waveform ring; 4096 is one full analysis chunk.
 
+#include "common/PrivateSettingsFolder.h"
+#include "editor/AudioProcessorEditor.h"
 #include "editor/BandAnalysis.h"
 
 #include <benchmark/benchmark.h>
@@ -22,16 +23,22 @@ void setHarmonicsOf (PublishedDisplayValues& published, float fundamental)
     }
 }
 
+juce::AudioBuffer<float> makeFrameOfAudio (int numSamples)
+{
+    juce::AudioBuffer<float> audio (1, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        audio.setSample (0, i, 0.5f * std::sin (0.0257f * (float) i));
+    return audio;
+}
+
+/** The ring drained through the five band filters. */
 void bandAnalysis (benchmark::State& state)
 {
     const auto samplesPerFrame = (int) state.range (0);
     WaveformFeed feed;
     PublishedDisplayValues published;
     setHarmonicsOf (published, 196.0f);
-
-    juce::AudioBuffer<float> frameOfAudio (1, samplesPerFrame);
-    for (int i = 0; i < samplesPerFrame; ++i)
-        frameOfAudio.setSample (0, i, 0.5f * std::sin (0.0257f * (float) i));
+    const auto frameOfAudio = makeFrameOfAudio (samplesPerFrame);
 
     BandAnalysis analysis;
     analysis.followSampleRate (sampleRate);
@@ -46,6 +53,51 @@ void bandAnalysis (benchmark::State& state)
         benchmark::DoNotOptimize (analysis.getBandLevelsDb().data());
     }
 }
+/** One frame at the default editor size, as the display refresh runs it while
+    a note plays: the frame callback with samplesPerFrame in the ring
+    (analysis, followers, layer writes), and with "repaint" 1 the repaint it
+    causes. The wave covers the whole canvas, so its repaint paints the main
+    view with all its children. */
+void wholeFrame (benchmark::State& state)
+{
+    const auto samplesPerFrame = (int) state.range (0);
+    const auto withRepaint = state.range (1) != 0;
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const PrivateSettingsFolder settings;
+
+    AudioProcessor processor;
+    processor.waveform.waveformSampleRate = sampleRate;
+    setHarmonicsOf (processor.display, 196.0f);
+    processor.display.fundamentalHz = 640.0f; // the layers spin, so every frame repaints
+    processor.display.shelfGainDb = -4.0f;
+
+    AudioProcessorEditor editor (processor, MainViewEnvironment { juce::URL(), nullptr });
+    editor.setSize (800, 572);
+    juce::Image canvas (juce::Image::ARGB, 800, 572, true);
+    const auto audio = makeFrameOfAudio (samplesPerFrame);
+    auto now = 1000.0;
+
+    for (int i = 0; i < 60; ++i)
+        editor.runFrame (now += 1.0 / 60.0);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        processor.waveform.pushChannelAverage (audio, samplesPerFrame);
+        state.ResumeTiming();
+
+        editor.runFrame (now += 1.0 / 60.0);
+
+        if (withRepaint)
+        {
+            juce::Graphics g (canvas);
+            editor.paintEntireComponent (g, true);
+        }
+
+        benchmark::DoNotOptimize (canvas.getPixelAt (400, 300));
+    }
+}
 } // namespace
 
 BENCHMARK (bandAnalysis)->ArgName ("samples")->Arg (800)->Arg (4096)->Unit (benchmark::kMicrosecond);
+BENCHMARK (wholeFrame)->ArgNames ({ "samples", "repaint" })->ArgsProduct ({ { 800, 4096 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);

@@ -15,6 +15,7 @@ AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& p, MainViewEnvironme
     mainView = std::make_unique<FullUiComponent> (tvui::Palette {}, std::move (environment));
     addAndMakeVisible (*mainView);
     addChildComponent (hostBypassOverlay);
+    frameCallback = std::make_unique<FrameCallback> (audioProcessor, *mainView, hostBypassOverlay);
 
     connectControlsToParameters();
     setWantsKeyboardFocus (true);
@@ -76,6 +77,8 @@ void AudioProcessorEditor::resized()
         WindowSize::save (getWidth(), getHeight());
 }
 
-void AudioProcessorEditor::runFrame (double)
+void AudioProcessorEditor::runFrame (double nowSeconds)
 {
+    if (frameCallback != nullptr)
+        frameCallback->run (nowSeconds);
 }

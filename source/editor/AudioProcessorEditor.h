@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FrameCallback.h"
 #include "FullUiComponent.h"
 #include "HostBypassOverlayComponent.h"
 #include "MainViewEnvironment.h"
@@ -32,6 +33,7 @@ public:
 
     HostBypassOverlayComponent& getHostBypassOverlay() noexcept { return hostBypassOverlay; }
     FullUiComponent* getMainView() noexcept { return mainView.get(); }
+    const FrameCallback* getFrameCallback() const noexcept { return frameCallback.get(); }
 
 private:
     void connectControlsToParameters();
@@ -41,6 +43,7 @@ private:
     HostBypassOverlayComponent hostBypassOverlay;
     std::unique_ptr<FullUiComponent> mainView;
     bool sizePersistenceEnabled = false;
+    std::unique_ptr<FrameCallback> frameCallback; // holds references into mainView
 
     // Declared after mainView, so destroyed before it: no frame runs against a
     // main view that is gone.
