@@ -67,8 +67,8 @@ void BandAnalysis::drain (WaveformFeed& feed, const PublishedDisplayValues& publ
 
 void BandAnalysis::measureChunk (int numSamples, const PublishedDisplayValues& published) noexcept
 {
-    // A host may send a block of NaN; as input to recursive filters it would
-    // stay in their states for the editor's lifetime.
+    // A host may send a block of NaN or infinity: it counts as silence, so it
+    // neither reaches the filters' states nor hides the rest of the chunk.
     for (int i = 0; i < numSamples; ++i)
         if (! std::isfinite (analysisBuffer[(size_t) i]))
             analysisBuffer[(size_t) i] = 0.0f;

@@ -9,7 +9,6 @@ using namespace FrameAmounts;
 
 namespace
 {
-
 std::array<Follower, numBands> makeFollowers (float value, float attackMs, float releaseMs)
 {
     std::array<Follower, numBands> followers;
@@ -39,8 +38,9 @@ void FrameCallback::run (double nowSeconds)
     const auto dt = lastFrameTime > 0.0 ? nowSeconds - lastFrameTime : 0.0;
     lastFrameTime = nowSeconds;
 
-    // The first frame, and the first after a pause, only meter and mirror:
-    // the ring then holds too much history for one step of the followers.
+    // The first frame, and the first after a pause (a hidden window gets no
+    // display refresh), only meter and mirror: the followers step only by
+    // frame-sized times, and the next frame drains what has piled up.
     if (dt <= 0.0 || dt > 0.5)
         return;
 
