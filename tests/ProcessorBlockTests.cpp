@@ -292,6 +292,39 @@ TEST (ProcessorBlock, UnusualBlocksDoNotCrash)
     p.processor.processBlock (empty, midi);
 }
 
+TEST (ProcessorBlock, ABlockLargerThanPromisedGoesThroughInPromisedPieces)
+{
+    // With the transport stopped nothing depends on how the host cut the
+    // blocks but the wet path, which must see the promised size at most.
+    constexpr int promised = 256, pieces = 5;
+    PreparedProcessor oversized (48000.0, promised), regular (48000.0, promised);
+    for (auto* p : { &oversized, &regular })
+    {
+        setParameter (p->processor, "eqMix", 125.0f);
+        p->playHead.playing = false;
+        p->processor.waveform.openEditorCount = 1;
+    }
+
+    const auto generator = [] (int ch, long long i) { return sine (5500.0, 48000.0, i) + 0.2f * noiseSample (ch, i); };
+    regular.run (1, generator);
+    oversized.run (1, generator);
+
+    juce::AudioBuffer<float> large (2, promised * pieces - 7);
+    testing_support::fill (large, promised, generator);
+    EXPECT_FALSE (testing_support::allocatesDuring ([&] { oversized.processor.processBlock (large, oversized.midi); }));
+
+    for (int start = 0; start < large.getNumSamples(); start += promised)
+    {
+        juce::AudioBuffer<float> block (2, juce::jmin (promised, large.getNumSamples() - start));
+        testing_support::fill (block, promised + start, generator);
+        regular.processor.processBlock (block, regular.midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                ASSERT_EQ (large.getSample (ch, start + i), block.getSample (ch, i)) << "sample " << start + i;
+    }
+}
+
 TEST (ProcessorBlock, SteadyStateProcessingDoesNotAllocate)
 {
     for (const auto channels : { 1, 2 })
