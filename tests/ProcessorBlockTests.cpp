@@ -324,36 +324,3 @@ TEST (ProcessorBlock, ABlockLargerThanPromisedGoesThroughInPromisedPieces)
                 ASSERT_EQ (large.getSample (ch, start + i), block.getSample (ch, i)) << "sample " << start + i;
     }
 }
-
-TEST (ProcessorBlock, SteadyStateProcessingDoesNotAllocate)
-{
-    for (const auto channels : { 1, 2 })
-        for (const auto rate : { 44100.0, 96000.0, 192000.0 })
-            for (const auto blockSize : { 1, 32, 512, 2048 })
-            {
-                SCOPED_TRACE (juce::String (channels) + " ch, " + juce::String (rate) + " Hz, " + juce::String (blockSize));
-                PreparedProcessor p (rate, blockSize, channels);
-                setParameter (p.processor, "eqMix", 110.0f);
-                p.processor.waveform.openEditorCount = 1;
-                const auto generator = [rate] (int ch, long long i) { return sine (220.0, rate, i) + 0.1f * noiseSample (ch, i); };
-                p.run (4, generator);
-
-                juce::AudioBuffer<float> buffer (channels, blockSize);
-                testing_support::fill (buffer, p.position, generator);
-                EXPECT_FALSE (testing_support::allocatesDuring ([&]
-                {
-                    for (int b = 0; b < 8; ++b)
-                        p.processor.processBlock (buffer, p.midi);
-                }));
-            }
-}
-
-TEST (ProcessorBlock, AllocationProbeSeesAnAllocation)
-{
-    // Guards the zero-allocation test above against a probe that sees nothing.
-    EXPECT_TRUE (testing_support::allocatesDuring ([]
-    {
-        auto* volatile block = new int[64];
-        delete[] block;
-    }));
-}

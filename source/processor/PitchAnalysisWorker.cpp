@@ -2,6 +2,13 @@
 
 #include <cmath>
 
+#if defined (__has_feature)
+ #if __has_feature (realtime_sanitizer)
+  #include <sanitizer/rtsan_interface.h>
+  #define ORAVEL_REALTIME_SANITIZER 1
+ #endif
+#endif
+
 // The FIFO follows juce::AbstractFifo's rules (one slot stays free). Only the
 // audio thread moves the write index and only the worker moves the read
 // index; each side publishes its index after touching the samples and reads
@@ -69,7 +76,15 @@ int PitchAnalysisWorker::push (const float* samples, int count) noexcept
     writeIndex = (writeIndex + toWrite) % fifoCapacity;
 
     fifoWriteIndex.exchange (writeIndex);
-    dataReady.signal();
+
+    {
+       #if ORAVEL_REALTIME_SANITIZER
+        // The one lock the audio thread may take: the event's, briefly, to wake the worker.
+        const __rtsan::ScopedDisabler wakingTheWorker;
+       #endif
+        dataReady.signal();
+    }
+
     return toWrite;
 }
 
