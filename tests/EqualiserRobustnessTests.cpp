@@ -180,6 +180,38 @@ TEST_P (EqualiserRobustness, ProcessingDoesNotAllocate)
     }
 }
 
+TEST (DetectionSignal, IsFiniteFindsANonFiniteSampleAnywhereInTheBlock)
+{
+    constexpr auto max = std::numeric_limits<float>::max();
+    const struct
+    {
+        float value;
+        bool finite;
+    } cases[] { { 0.0f, true },
+                { -0.0f, true },
+                { max, true },
+                { -max, true },
+                { std::numeric_limits<float>::denorm_min(), true },
+                { -std::numeric_limits<float>::min(), true },
+                { std::numeric_limits<float>::infinity(), false },
+                { -std::numeric_limits<float>::infinity(), false },
+                { std::numeric_limits<float>::quiet_NaN(), false },
+                { -std::numeric_limits<float>::quiet_NaN(), false },
+                { std::numeric_limits<float>::signaling_NaN(), false } };
+
+    for (const auto& c : cases)
+    {
+        for (const auto& [channel, index] : { std::pair { 0, 0 }, std::pair { 1, 36 }, std::pair { 2, 99 } })
+        {
+            juce::AudioBuffer<float> buffer (3, 100);
+            buffer.clear();
+            buffer.setSample (channel, index, c.value);
+            EXPECT_EQ (isFinite (juce::dsp::AudioBlock<const float> (buffer)), c.finite)
+                << c.value << " at channel " << channel << ", sample " << index;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Subjects, EqualiserRobustness,
                           ::testing::Values (std::optional<StageKind> { StageKind::lowCut },
                                              std::optional<StageKind> { StageKind::presence },

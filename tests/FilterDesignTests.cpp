@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -257,4 +259,116 @@ TEST (MultiBiquad, MatchesAPlainJuceFilterThroughCutsAndReleases)
             ASSERT_EQ (buffer.getSample (0, i), expected.getSample (0, i)) << gainDb << " dB, sample " << i;
     }
 }
+} // namespace
+
+namespace
+{
+/** One filter of a chain, by shape, frequency and gain (first-order high-passes ignore the gain). */
+struct ChainFilter
+{
+    Kind kind;
+    float frequency, gainDb;
+};
+
+struct Chain
+{
+    const char* name;
+    std::vector<ChainFilter> filters;
+};
+
+void PrintTo (const Chain& chain, std::ostream* os) { *os << chain.name; }
+
+class MultiBiquadInSeries : public ::testing::TestWithParam<Chain>
+{
+};
+
+TEST_P (MultiBiquadInSeries, MatchesProcessingOneFilterAfterAnother)
+{
+    constexpr double rate = 48000.0;
+    const auto& chain = GetParam().filters;
+
+    for (const auto numChannels : { 1, 2, 3, 6 })
+    {
+        for (const auto blockSize : { 1, 7, 64, 512 })
+        {
+            SCOPED_TRACE (std::to_string (numChannels) + " channels, blocks of " + std::to_string (blockSize));
+
+            auto makeFilters = [&]
+            {
+                std::vector<std::unique_ptr<MultiBiquad>> filters;
+                for (const auto& f : chain)
+                {
+                    filters.push_back (std::make_unique<MultiBiquad> (f.kind == Kind::highPass ? MultiBiquad::Order::first
+                                                                                               : MultiBiquad::Order::second));
+                    filters.back()->prepare ({ rate, (juce::uint32) blockSize, (juce::uint32) juce::jmin (numChannels, 5) });
+                }
+                return filters;
+            };
+
+            // Six channels take two registers, and the sixth is not prepared: it passes unfiltered.
+            auto inSeries = makeFilters(), oneByOne = makeFilters();
+            std::vector<MultiBiquad*> series;
+            for (auto& filter : inSeries)
+                series.push_back (filter.get());
+
+            juce::Random random (5);
+            juce::AudioBuffer<float> buffer (numChannels, blockSize), expected (numChannels, blockSize);
+            const auto numBlocks = juce::jmax (8, 4096 / blockSize);
+
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                // The cuts move from block to block and return to 0 dB while
+                // their filters still ring; the signal stops half way so that
+                // the states decay and snap to zero.
+                const auto depth = juce::jmax (0.0f, std::sin ((float) b * 0.7f));
+
+                for (size_t k = 0; k < chain.size(); ++k)
+                {
+                    const auto& f = chain[k];
+                    const auto gainDb = f.gainDb * depth;
+
+                    for (auto* filter : { inSeries[k].get(), oneByOne[k].get() })
+                    {
+                        if (f.kind == Kind::highPass)
+                            FilterDesign::setFirstOrderHighPass (*filter, rate, f.frequency);
+                        else if (f.kind == Kind::lowShelf)
+                            FilterDesign::setLowShelf (*filter, rate, f.frequency, 0.45f, gainDb);
+                        else
+                            FilterDesign::setPeak (*filter, rate, f.frequency, 10.0f, gainDb);
+                    }
+                }
+
+                for (int ch = 0; ch < numChannels; ++ch)
+                    for (int i = 0; i < blockSize; ++i)
+                        buffer.setSample (ch, i, b < numBlocks / 2 ? random.nextFloat() - 0.5f : 0.0f);
+                expected.makeCopyOf (buffer);
+
+                MultiBiquad::processInSeries (series, juce::dsp::AudioBlock<float> (buffer));
+                for (auto& filter : oneByOne)
+                    filter->process (juce::dsp::AudioBlock<float> (expected));
+
+                for (int ch = 0; ch < numChannels; ++ch)
+                    for (int i = 0; i < blockSize; ++i)
+                        ASSERT_EQ (buffer.getSample (ch, i), expected.getSample (ch, i))
+                            << "block " << b << ", channel " << ch << ", sample " << i;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Chains, MultiBiquadInSeries,
+    ::testing::Values (
+        Chain { "LowCut", { { Kind::highPass, 60.0f, 0.0f }, { Kind::highPass, 60.0f, 0.0f },
+                            { Kind::highPass, 60.0f, 0.0f }, { Kind::highPass, 60.0f, 0.0f } } },
+        Chain { "BellsAndShelf", { { Kind::peak, 200.0f, -4.0f }, { Kind::peak, 400.0f, 0.0f }, { Kind::peak, 600.0f, -8.0f },
+                                   { Kind::peak, 800.0f, -4.0f }, { Kind::lowShelf, 2000.0f, -24.0f } } },
+        Chain { "SixBells", { { Kind::peak, 3000.0f, -6.0f }, { Kind::peak, 3958.5f, -1.0f }, { Kind::peak, 5223.3f, -6.0f },
+                              { Kind::peak, 6892.2f, -3.0f }, { Kind::peak, 9094.3f, -0.5f }, { Kind::peak, 12000.0f, -6.0f } } },
+        // More filters than run together, and orders that must not share a run.
+        Chain { "Mixed", { { Kind::peak, 300.0f, -6.0f }, { Kind::highPass, 60.0f, 0.0f }, { Kind::highPass, 90.0f, 0.0f },
+                           { Kind::peak, 1000.0f, -3.0f }, { Kind::peak, 2000.0f, -3.0f }, { Kind::peak, 3000.0f, -3.0f },
+                           { Kind::peak, 4000.0f, -3.0f }, { Kind::peak, 5000.0f, -3.0f }, { Kind::peak, 6000.0f, -3.0f },
+                           { Kind::peak, 7000.0f, -3.0f }, { Kind::lowShelf, 150.0f, -12.0f } } }),
+    [] (const auto& caseInfo) { return std::string (caseInfo.param.name); });
 } // namespace

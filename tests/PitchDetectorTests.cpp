@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 
 using namespace pitch_signals;
 
@@ -50,6 +52,18 @@ void expectTracked (const std::vector<PitchResult>& results, double expectedHz, 
         ASSERT_NEAR (cents (results[i].pitchHz, expectedHz), 0.0, toleranceCents) << "call " << i << " read " << results[i].pitchHz;
         ASSERT_GT (results[i].probability, 0.45f) << "call " << i;
     }
+}
+
+/** Strong even and weak odd harmonics: the first dip of d' lies at half the
+    period, and only the octave correction finds the fundamental. */
+Signal evenHeavyTone (double hz, double rate)
+{
+    return [=] (long long n)
+    {
+        const auto phase = juce::MathConstants<double>::twoPi * hz * (double) n / rate;
+        return (float) (0.03 * std::sin (phase) + 0.5 * std::sin (2.0 * phase) + 0.03 * std::sin (3.0 * phase)
+                        + 0.25 * std::sin (4.0 * phase));
+    };
 }
 } // namespace
 
@@ -186,13 +200,7 @@ TEST (PitchDetectorTracking, WholeSamplePeriodsReadTheirTruePitch)
 TEST (PitchDetectorTracking, OctaveCorrectionStillActsOnRecordedLikeSignals)
 {
     constexpr double rate = 48000.0, fundamental = 70.0; // two periods exceed the longest lag
-    const Signal evenHeavy = [] (long long n)
-    {
-        const auto phase = juce::MathConstants<double>::twoPi * fundamental * (double) n / rate;
-        return (float) (0.03 * std::sin (phase) + 0.5 * std::sin (2.0 * phase) + 0.03 * std::sin (3.0 * phase)
-                        + 0.25 * std::sin (4.0 * phase));
-    };
-    const auto noisyEvenHeavy = withNoise (evenHeavy, 0.02);
+    const auto noisyEvenHeavy = withNoise (evenHeavyTone (fundamental, rate), 0.02);
 
     for (const auto correction : { true, false })
     {
@@ -217,6 +225,80 @@ TEST (PitchDetectorTracking, OctaveCorrectionStillActsOnRecordedLikeSignals)
     };
     PitchDetector detector (settingsAt (rate));
     expectTracked (feed (detector, withNoise (vibrato, 0.01), 1.0, rate), 200.0, 10, 25.0);
+}
+
+// Harmonic tones, clean and with white noise about 40 dB down, read frame by frame
+// over their steady part. Where the period is close to a whole number of
+// samples, d' at the period and at its multiples all sit at the noise floor;
+// the octave correction must not then move the frame to a multiple that fits
+// no better (noisy G3 tones at 44.1 kHz, 225 samples a period, read an octave
+// low in every frame).
+TEST (PitchDetectorTracking, HarmonicTonesKeepTheirOctaveInEveryFrame)
+{
+    using Tone = Signal (*) (double hz, double rate);
+    const Tone saw = [] (double hz, double rate) { return sawtooth (hz, rate); };
+    const Tone weak6 = [] (double hz, double rate) { return weakFundamental (hz, rate, -6.0); };
+    const Tone weak12 = [] (double hz, double rate) { return weakFundamental (hz, rate, -12.0); };
+
+    struct Case { const char* name; Tone tone; double rate, hz; };
+    const Case cases[] = {
+        { "sawtooth D4", saw, 44100.0, 293.66 },
+        { "sawtooth G#4", saw, 44100.0, 415.30 },
+        { "sawtooth A5", saw, 44100.0, 880.0 },
+        { "sawtooth C2", saw, 44100.0, 65.41 },
+        { "sawtooth A5", saw, 48000.0, 880.0 },
+        { "sawtooth E3", saw, 48000.0, 164.81 },
+        { "sawtooth G3", saw, 44100.0, 196.0 },
+        { "weak fundamental -6 dB G3", weak6, 44100.0, 196.0 },
+        { "weak fundamental -12 dB G3", weak12, 44100.0, 196.0 },
+        { "weak fundamental -12 dB C3", weak12, 48000.0, 130.81 },
+        { "weak fundamental -6 dB A5", weak6, 44100.0, 880.0 },
+        { "weak fundamental -12 dB D4", weak12, 44100.0, 293.66 },
+    };
+
+    // 39 dB down: d' at the period then sits just above the floor under which
+    // a lag counts as repeating exactly.
+    const auto noiseGain = std::pow (10.0, -39.0 / 20.0);
+
+    for (const auto& c : cases)
+    {
+        const auto clean = c.tone (c.hz, c.rate);
+        for (const auto noisy : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.name) + " at " + juce::String (c.rate) + (noisy ? ", noisy" : ", clean"));
+            const auto signal = noisy ? withNoise (clean, noiseGain * rmsOf (clean, c.rate)) : clean;
+            PitchDetector detector (settingsAt (c.rate));
+            const auto hop = detector.getGeometry().hop;
+            expectTracked (feed (detector, signal, 2.4, c.rate, hop), c.hz, (int) (0.4 * c.rate) / hop, 25.0);
+        }
+    }
+}
+
+// A tone with strong even and weak odd harmonics dips first at half its
+// period; the correction hands that dip's probability to the true period,
+// whose difference is smaller, and moves nothing when switched off.
+TEST (ProbabilisticYinTest, OctaveCorrectionMovesAHalfPeriodDipToTheTruePeriod)
+{
+    constexpr double rate = 48000.0, fundamental = 70.0;
+    constexpr double period = rate / fundamental; // 685.7 samples
+    const auto evenHeavy = evenHeavyTone (fundamental, rate);
+
+    for (const auto correction : { true, false })
+    {
+        SCOPED_TRACE (correction ? "octave correction on" : "octave correction off");
+        auto settings = settingsAt (rate);
+        settings.octaveCorrection = correction;
+        const auto geometry = PitchFrameGeometry::from (settings);
+        ProbabilisticYin yin (settings, geometry);
+        const auto frame = render (evenHeavy, geometry.windowLength, 5000);
+        const auto voiced = yin.analyse (frame.data());
+
+        const auto& p = yin.getLagProbabilities();
+        const auto mostLikely = (int) (std::max_element (p.begin(), p.end()) - p.begin());
+        EXPECT_NEAR (mostLikely, correction ? period : period / 2.0, 1.0);
+        EXPECT_GT (p[(size_t) mostLikely], 0.5f * voiced);
+        EXPECT_NEAR (std::accumulate (p.begin(), p.end(), 0.0f), voiced, 1.0e-4f); // moved, never lost
+    }
 }
 
 TEST (PitchDetectorTracking, SilenceAndQuietTonesReportNoPitch)

@@ -28,6 +28,31 @@ inline Signal sawtooth (double hz, double rate, double amplitude = 0.4)
     };
 }
 
+/** A tone whose harmonics 2 to 8 are of equal strength and whose
+    fundamental is fundamentalDb below each of them. */
+inline Signal weakFundamental (double hz, double rate, double fundamentalDb, double amplitude = 0.1)
+{
+    const auto fundamentalGain = std::pow (10.0, fundamentalDb / 20.0);
+    return [=] (long long n)
+    {
+        const auto phase = juce::MathConstants<double>::twoPi * hz * (double) n / rate;
+        auto sum = fundamentalGain * std::sin (phase);
+        for (int h = 2; h <= 8; ++h)
+            sum += std::sin (h * phase);
+        return (float) (amplitude * sum);
+    };
+}
+
+/** The RMS of a signal over its first second. */
+inline double rmsOf (const Signal& signal, double rate)
+{
+    const auto count = (int) rate;
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i)
+        sum += juce::square ((double) signal (i));
+    return std::sqrt (sum / count);
+}
+
 /** Adds seeded white noise of the given RMS to a signal. */
 inline Signal withNoise (Signal signal, double rms, int seed = 1)
 {

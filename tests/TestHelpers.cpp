@@ -5,6 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// JUCE offers MessageManager::runDispatchLoopUntil only when modal loops are
+// permitted, which the shared code does not enable; this is the function it
+// would call to deliver one batch of pending messages.
+namespace juce::detail
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -82,6 +90,43 @@ void runAsAudioThread (const std::function<void()>& work)
    #else
     work();
    #endif
+}
+
+void dispatchPendingMessages()
+{
+    while (juce::detail::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
+bool waitFor (const std::function<bool()>& condition)
+{
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 20000;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > giveUpAt)
+            return false;
+
+        dispatchPendingMessages();
+        juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+
+ProgramRun runProgram (const juce::String& executable, const juce::StringArray& args)
+{
+    juce::StringArray command { executable };
+    command.addArray (args);
+
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return { -1, "could not start " + executable };
+
+    const auto text = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    return { (int) process.getExitCode(), text };
 }
 
 void setParameter (AudioProcessor& processor, const juce::String& id, float realValue)

@@ -1,11 +1,11 @@
 #include "DetectionSignal.h"
 
-#include <limits>
+#include <bit>
+#include <cstdint>
 
 void DetectionSignal::prepare (int maximumBlockSize)
 {
     mono.assign ((size_t) juce::jmax (1, maximumBlockSize), 0.0f);
-    filtered.assign (mono.size(), 0.0f);
     numSamples = 0;
 }
 
@@ -14,10 +14,7 @@ void DetectionSignal::mixDown (const juce::dsp::AudioBlock<const float>& block) 
     numSamples = block.getNumSamples();
 
     if (mono.size() < numSamples)
-    {
         mono.resize (numSamples);
-        filtered.resize (numSamples);
-    }
 
     const auto numChannels = block.getNumChannels();
     std::fill_n (mono.begin(), numSamples, 0.0f);
@@ -31,16 +28,19 @@ void DetectionSignal::mixDown (const juce::dsp::AudioBlock<const float>& block) 
 
 bool isFinite (const juce::dsp::AudioBlock<const float>& block) noexcept
 {
-    // Not an early-out loop, so that the compiler can vectorise it; NaN fails the comparison.
-    bool finite = true;
+    // NaN and the infinities are the floats whose exponent bits are all ones;
+    // adding one to the exponent field carries into the sign bit for them
+    // alone. An OR of integers vectorises, a chain of float comparisons does not.
+    constexpr std::uint32_t exponentBits = 0x7f800000u, exponentOne = 0x00800000u, signBit = 0x80000000u;
+    std::uint32_t carries = 0;
 
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
     {
         const auto* samples = block.getChannelPointer (ch);
 
         for (size_t i = 0; i < block.getNumSamples(); ++i)
-            finite &= std::abs (samples[i]) <= std::numeric_limits<float>::max();
+            carries |= (std::bit_cast<std::uint32_t> (samples[i]) & exponentBits) + exponentOne;
     }
 
-    return finite;
+    return (carries & signBit) == 0;
 }

@@ -4,9 +4,8 @@
 
 #include <vector>
 
-/** The mono signal a dynamic stage listens to, with room for one filtered copy
-    of it. Both grow when a block is longer than prepared; otherwise they never
-    allocate. */
+/** The mono signal a dynamic stage listens to. It grows when a block is longer
+    than prepared; otherwise it never allocates. */
 class DetectionSignal
 {
 public:
@@ -18,11 +17,10 @@ public:
     void mixDown (const juce::dsp::AudioBlock<const float>& block) noexcept;
 
     const float* getMono() const noexcept { return mono.data(); }
-    float* getFilteredScratch() noexcept { return filtered.data(); }
     size_t getNumSamples() const noexcept { return numSamples; }
 
 private:
-    std::vector<float> mono, filtered;
+    std::vector<float> mono;
     size_t numSamples = 0;
 
     JUCE_DECLARE_NON_COPYABLE (DetectionSignal)

@@ -7,17 +7,14 @@
 void DynamicBand::configure (const Settings& newSettings) noexcept
 {
     settings = newSettings;
-    bandEnvelope.setTimes (settings.attackMs, settings.releaseMs);
-    fullBandEnvelope.setTimes (settings.attackMs, settings.releaseMs);
+    detector.setTimes (settings.attackMs, settings.releaseMs);
 }
 
 void DynamicBand::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
     peakFilter.prepare (spec);
-    detector.prepare ({ spec.sampleRate, spec.maximumBlockSize, 1 });
-    bandEnvelope.prepare (spec.sampleRate);
-    fullBandEnvelope.prepare (spec.sampleRate);
+    detector.prepare (spec.sampleRate);
     reset();
 }
 
@@ -25,59 +22,60 @@ void DynamicBand::reset() noexcept
 {
     peakFilter.reset();
     detector.reset();
-    bandEnvelope.reset();
-    fullBandEnvelope.reset();
     gainDb = 0.0f;
     bandLevelDb = -100.0f;
     relativeLevelDb = -100.0f;
 }
 
-float DynamicBand::computeTarget (DetectionSignal& signal) noexcept
+Detector* DynamicBand::startDetection() noexcept
 {
-    if (! enabled || FilterDesign::isAboveCeiling (settings.frequency, sampleRate))
+    detecting = enabled && ! FilterDesign::isAboveCeiling (settings.frequency, sampleRate);
+
+    if (! detecting)
+        return nullptr;
+
+    FilterDesign::setBandPass (detector.filter, sampleRate, settings.frequency, settings.q);
+    return &detector;
+}
+
+float DynamicBand::computeTarget() noexcept
+{
+    if (! detecting)
         return 0.0f;
 
-    const auto* mono = signal.getMono();
-    auto* filtered = signal.getFilteredScratch();
-    const auto numSamples = signal.getNumSamples();
-
-    FilterDesign::setBandPass (detector, sampleRate, settings.frequency, settings.q);
-    detector.processFirstChannel (mono, filtered, numSamples);
-    PowerEnvelope::processPair (bandEnvelope, filtered, fullBandEnvelope, mono, numSamples);
-
-    bandLevelDb = bandEnvelope.getLevelDb();
+    bandLevelDb = detector.band.getLevelDb();
 
     // Below a power of 1e-5 (-50 dB) the band releases; this also covers the
     // -60 dB full-band floor, which a measured level can never go below.
-    if (fullBandEnvelope.getPower() < 1.0e-5f)
+    if (detector.fullBand.getPower() < 1.0e-5f)
         return 0.0f;
 
-    relativeLevelDb = bandLevelDb - fullBandEnvelope.getLevelDb();
+    relativeLevelDb = bandLevelDb - detector.fullBand.getLevelDb();
 
     const auto detected = relativeMode ? relativeLevelDb : bandLevelDb;
     return cutAboveThreshold (detected, settings.thresholdDb, settings.ratio, settings.maximumCutDb);
 }
 
-void DynamicBand::updateGain (DetectionSignal& signal, float smoothing) noexcept
+void DynamicBand::updateGain (float smoothing) noexcept
 {
-    const auto target = computeTarget (signal);
+    const auto target = computeTarget();
     gainDb += (target - gainDb) * smoothing;
 }
 
-void DynamicBand::applyCut (juce::dsp::AudioBlock<float> block) noexcept
+MultiBiquad* DynamicBand::designCut() noexcept
 {
     if (! enabled)
     {
         FilterDesign::setNeutral (peakFilter, sampleRate);
-        return;
+        return nullptr;
     }
 
     FilterDesign::setPeak (peakFilter, sampleRate, settings.frequency, settings.q, gainDb);
-    peakFilter.process (block);
+    return &peakFilter;
 }
 
 bool DynamicBand::hasFiniteState() const noexcept
 {
-    return std::isfinite (bandEnvelope.getPower()) && std::isfinite (fullBandEnvelope.getPower())
+    return std::isfinite (detector.band.getPower()) && std::isfinite (detector.fullBand.getPower())
         && std::isfinite (gainDb);
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "DetectionSignal.h"
+#include "DetectorBank.h"
 #include "MultiBiquad.h"
-#include "PowerEnvelope.h"
 
 /** A bell that cuts while the band it listens to stands out: a band-pass
     detector and a full-band envelope give the band's level, a ratio above a
@@ -37,15 +36,19 @@ public:
     void prepare (const juce::dsp::ProcessSpec&);
     void reset() noexcept;
 
-    /** Detection on the mono signal and one step of gain smoothing with
-        coefficient smoothing. A band that is disabled or above 0.45 × the
-        sample rate is not detected, so its cut returns to 0 dB. */
-    void updateGain (DetectionSignal& signal, float smoothing) noexcept;
+    /** Designs the detector for this block and returns it for the stage to run
+        through DetectorBank, or returns nullptr: a band that is disabled or above
+        0.45 × the sample rate is not detected, so its cut returns to 0 dB. */
+    Detector* startDetection() noexcept;
 
-    /** The bell at the band's effective frequency and current gain, over every
-        channel. A disabled band sets its bell to the neutral filter and leaves
-        the block alone. */
-    void applyCut (juce::dsp::AudioBlock<float> block) noexcept;
+    /** One step of gain smoothing with coefficient smoothing, towards the cut
+        that the detector measured in this block. */
+    void updateGain (float smoothing) noexcept;
+
+    /** Sets the bell to the band's effective frequency and current gain and
+        returns it, for the stage to run over every channel. A disabled band sets
+        its bell to the neutral filter and returns nullptr: it leaves the signal alone. */
+    MultiBiquad* designCut() noexcept;
 
     /** False when the envelopes or the gain went NaN or infinite. */
     bool hasFiniteState() const noexcept;
@@ -68,14 +71,14 @@ public:
     const juce::dsp::IIR::Coefficients<float>& getBellCoefficients() const noexcept { return peakFilter.getCoefficients(); }
 
 private:
-    float computeTarget (DetectionSignal& signal) noexcept;
+    float computeTarget() noexcept;
 
     Settings settings;
-    bool enabled = true, relativeMode = false;
+    bool enabled = true, relativeMode = false, detecting = false;
     double sampleRate = 0.0;
 
-    MultiBiquad peakFilter, detector;
-    PowerEnvelope bandEnvelope, fullBandEnvelope;
+    MultiBiquad peakFilter;
+    Detector detector;
 
     float gainDb = 0.0f;
     float bandLevelDb = -100.0f;

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "DetectionSignal.h"
+#include "DetectorBank.h"
 #include "MultiBiquad.h"
-#include "PowerEnvelope.h"
 
 /** A low shelf that cuts the region below its corner while that region
     dominates the signal: a Butterworth low-pass detector and a full-band
@@ -32,10 +31,14 @@ public:
     void prepare (const juce::dsp::ProcessSpec&);
     void reset() noexcept;
 
-    /** Detection below cornerFrequency on the mono signal, one step of gain
-        smoothing, then the shelf over every channel of the block. */
-    void process (juce::dsp::AudioBlock<float> block, DetectionSignal& signal,
-                  float cornerFrequency, float smoothing) noexcept;
+    /** Places the shelf at cornerFrequency for this block and returns its
+        detector, designed to listen below that corner, for the stage to run
+        through DetectorBank. */
+    Detector& startDetection (float cornerFrequency) noexcept;
+
+    /** After the detector ran: one step of gain smoothing, then the shelf is set
+        to the new gain and returned, for the stage to run over every channel. */
+    MultiBiquad& designShelf (float smoothing) noexcept;
 
     /** False when the envelopes or the gain went NaN or infinite. */
     bool hasFiniteState() const noexcept;
@@ -46,14 +49,15 @@ public:
     const juce::dsp::IIR::Coefficients<float>& getShelfCoefficients() const noexcept { return shelfFilter.getCoefficients(); }
 
 private:
-    float computeTarget (DetectionSignal& signal, float cornerFrequency) noexcept;
+    float computeTarget() noexcept;
 
     bool enabled = true, relativeMode = true;
     float maximumCutDb = -8.0f, thresholdDb = -10.0f;
     double sampleRate = 0.0;
+    float cornerFrequency = 20.0f;
 
-    MultiBiquad shelfFilter, detector;
-    PowerEnvelope lowEnvelope, fullBandEnvelope;
+    MultiBiquad shelfFilter;
+    Detector detector;
 
     float gainDb = 0.0f;
 

@@ -104,18 +104,46 @@ void HarmonicStage::process (juce::dsp::AudioBlock<float> block) noexcept
     detection.mixDown (block);
     glideFundamental();
 
+    // Every band and the shelf listen to the same mono signal, so their
+    // detectors run side by side before any of the cuts is applied.
+    std::array<Detector*, numBands + 1> detectors {};
+    size_t numDetectors = 0;
+
     for (size_t k = 0; k < bands.size(); ++k)
     {
         auto& band = bands[k];
         band.setFrequency (FilterDesign::effectiveFrequency ((float) (k + 1) * fundamental, sampleRate));
-        band.updateGain (detection, gainSmoothing);
-        band.applyCut (block);
+
+        if (auto* detector = band.startDetection())
+            detectors[numDetectors++] = detector;
     }
 
     // Above the ceiling the shelf would no longer sit below the tenth
     // harmonic: it holds its gain and stays out of the signal.
-    if (shelf.isEnabled() && shelfIsInRange())
-        shelf.process (block, detection, juce::jmax (20.0f, getShelfFrequency()), gainSmoothing);
+    const auto shelfIsActive = shelf.isEnabled() && shelfIsInRange();
+
+    if (shelfIsActive)
+        detectors[numDetectors++] = &shelf.startDetection (juce::jmax (20.0f, getShelfFrequency()));
+
+    DetectorBank::run ({ detectors.data(), numDetectors }, detection.getMono(), detection.getNumSamples(),
+                       DetectorBank::FullBand::follow);
+
+    // The bells, then the shelf, in series.
+    std::array<MultiBiquad*, numBands + 1> cuts {};
+    size_t numCuts = 0;
+
+    for (auto& band : bands)
+    {
+        band.updateGain (gainSmoothing);
+
+        if (auto* bell = band.designCut())
+            cuts[numCuts++] = bell;
+    }
+
+    if (shelfIsActive)
+        cuts[numCuts++] = &shelf.designShelf (gainSmoothing);
+
+    MultiBiquad::processInSeries ({ cuts.data(), numCuts }, block);
 
     // A NaN or infinity from the host would otherwise stay in the filter and
     // envelope states for good; start afresh instead.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DetectionSignal.h"
 #include "DynamicBand.h"
 #include "DynamicShelf.h"
 

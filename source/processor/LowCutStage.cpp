@@ -34,12 +34,15 @@ void LowCutStage::process (juce::dsp::AudioBlock<float> block) noexcept
         return;
 
     const auto numSections = (size_t) getNumActiveSections();
+    std::array<MultiBiquad*, maximumSections> active;
 
     for (size_t i = 0; i < numSections; ++i)
     {
         FilterDesign::setFirstOrderHighPass (sections[i], sampleRate, frequency);
-        sections[i].process (block);
+        active[i] = &sections[i];
     }
+
+    MultiBiquad::processInSeries ({ active.data(), numSections }, block);
 
     // A NaN or infinity from the host would otherwise stay in the filter states.
     if (! isFinite (block))

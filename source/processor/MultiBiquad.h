@@ -3,6 +3,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <span>
 #include <vector>
 
 /** One set of IIR coefficients shared by one filter state per channel. The
@@ -55,14 +56,19 @@ public:
         input bit for bit, so it is skipped. */
     void process (juce::dsp::AudioBlock<float> block) noexcept;
 
-    /** Filters a mono signal into output with the first channel's state (the
-        detector use). */
-    void processFirstChannel (const float* input, float* output, size_t numSamples) noexcept;
+    /** Filters the block in place through each filter in turn, with the result
+        of calling process on one after the other, bit for bit. The samples go
+        through all the filters one at a time, with the channels side by side in
+        a vector register: the filters' recursions then overlap instead of each
+        block waiting for its own. */
+    static void processInSeries (std::span<MultiBiquad* const> filters, juce::dsp::AudioBlock<float> block) noexcept;
 
     const juce::dsp::IIR::Coefficients<float>& getCoefficients() const noexcept { return *coefficients; }
 
 private:
     void noteCoefficientsChanged() noexcept;
+    bool leavesBlocksAlone() const noexcept { return isIdentity && statesAreZero; }
+    static void processGroupInSeries (std::span<MultiBiquad* const> filters, juce::dsp::AudioBlock<float> block) noexcept;
 
     using State = std::array<float, 2>;
 

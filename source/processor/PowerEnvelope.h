@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstddef>
-
-/** Follows the power (x²) of a signal with separate attack and release times. */
+/** Follows the power (x²) of a signal with separate attack and release times:
+    power += (x² - power) · (x² > power ? attack : release) per sample. The
+    recursion itself runs in DetectorBank, several envelopes at a time. */
 class PowerEnvelope
 {
 public:
@@ -13,20 +13,14 @@ public:
     void prepare (double sampleRate) noexcept;
     void reset() noexcept { state = 0.0f; }
 
-    void process (const float* samples, size_t numSamples) noexcept;
-
-    /** first.process (firstSamples), second.process (secondSamples) in one pass:
-        the two recursions are independent, so interleaving them runs at about
-        the cost of one. The results are identical. */
-    static void processPair (PowerEnvelope& first, const float* firstSamples,
-                             PowerEnvelope& second, const float* secondSamples, size_t numSamples) noexcept;
-
     float getPower() const noexcept { return state; }
 
     /** 10 · log10 (power), or -100 below a power of 1e-5. */
     float getLevelDb() const noexcept;
 
 private:
+    friend class DetectorBank;
+
     void updateCoefficients() noexcept;
 
     double sampleRate = 0.0;

@@ -27,8 +27,15 @@ void PresenceStage::process (juce::dsp::AudioBlock<float> block) noexcept
         return;
 
     detection.mixDown (block);
-    band.updateGain (detection, gainSmoothing);
-    band.applyCut (block);
+
+    if (auto* detector = band.startDetection())
+        DetectorBank::run ({ &detector, 1 }, detection.getMono(), detection.getNumSamples(),
+                           DetectorBank::FullBand::follow);
+
+    band.updateGain (gainSmoothing);
+
+    if (auto* bell = band.designCut())
+        bell->process (block);
 
     // A NaN or infinity from the host would otherwise stay in the filter and
     // envelope states for good; start afresh instead.

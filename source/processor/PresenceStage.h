@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DetectionSignal.h"
 #include "DynamicBand.h"
 
 /** One broad dynamic cut around 5.5 kHz that acts while that region is loud

@@ -212,12 +212,12 @@ void ProbabilisticYin::correctOctaveErrors() noexcept
             || normalisedDifference[(size_t) t] <= exactPeriodicityFloor)
             continue;
 
-        moveToMultiple (t, 2, 1.5f);
-        moveToMultiple (t, 3, 1.3f);
+        moveToMultiple (t, 2);
+        moveToMultiple (t, 3);
     }
 }
 
-void ProbabilisticYin::moveToMultiple (int lag, int multiple, float maxRatio) noexcept
+void ProbabilisticYin::moveToMultiple (int lag, int multiple) noexcept
 {
     const auto longer = lag * multiple;
     if (longer > geometry.maxLag)
@@ -226,7 +226,11 @@ void ProbabilisticYin::moveToMultiple (int lag, int multiple, float maxRatio) no
     const auto dShort = normalisedDifference[(size_t) lag];
     const auto dLong = normalisedDifference[(size_t) longer];
 
-    if (dLong >= maxRatio * dShort)
+    // Only a multiple that fits strictly better takes a share, and then the
+    // larger one. For a periodic tone both lags fit and the noise alone picks
+    // the smaller difference; moving whenever the multiple merely came close
+    // pulled such tones an octave down in every frame.
+    if (! (dLong < dShort))
         return;
 
     // The share that stays is the longer lag's part of the two differences.

@@ -42,7 +42,7 @@ private:
     bool computeNormalisedDifference (const float* frame) noexcept;
     void spreadThresholdPrior() noexcept;
     void correctOctaveErrors() noexcept;
-    void moveToMultiple (int lag, int multiple, float maxRatio) noexcept;
+    void moveToMultiple (int lag, int multiple) noexcept;
     float collectObservations() noexcept;
 
     const PitchFrameGeometry geometry;

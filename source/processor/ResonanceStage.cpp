@@ -36,16 +36,13 @@ void ResonanceStage::prepare (const juce::dsp::ProcessSpec& spec)
         const auto nominal = std::exp (std::log (lowestFrequency) + (float) l / (float) (numBands - 1) * span);
         band.frequency = FilterDesign::effectiveFrequency (nominal, sampleRate);
 
-        band.detector.prepare ({ spec.sampleRate, spec.maximumBlockSize, 1 });
         band.bell.prepare (spec);
-        FilterDesign::setBandPass (band.detector, sampleRate, band.frequency, q);
-
-        band.envelope.setTimes (1.0f, 300.0f);
-        band.envelope.prepare (sampleRate);
+        FilterDesign::setBandPass (band.detector.filter, sampleRate, band.frequency, q);
+        band.detector.setTimes (1.0f, 300.0f);
+        band.detector.prepare (sampleRate);
     }
 
     detection.prepare ((int) chunkSize);
-    secondFilteredScratch.assign (chunkSize, 0.0f);
     prepared = true;
     reset();
 }
@@ -56,7 +53,6 @@ void ResonanceStage::reset() noexcept
     {
         band.detector.reset();
         band.bell.reset();
-        band.envelope.reset();
         band.gainDb = 0.0f;
         band.levelDb = -100.0f;
         band.neighbourMeanDb = -100.0f;
@@ -83,31 +79,27 @@ void ResonanceStage::processChunk (juce::dsp::AudioBlock<float> chunk) noexcept
     measureBands();
     updateGains();
 
-    for (auto& band : bands)
+    std::array<MultiBiquad*, numBands> bells;
+
+    for (size_t l = 0; l < bands.size(); ++l)
     {
-        FilterDesign::setPeak (band.bell, sampleRate, band.frequency, q, band.gainDb);
-        band.bell.process (chunk);
+        FilterDesign::setPeak (bands[l].bell, sampleRate, bands[l].frequency, q, bands[l].gainDb);
+        bells[l] = &bands[l].bell;
     }
+
+    MultiBiquad::processInSeries (bells, chunk);
 }
 
 void ResonanceStage::measureBands() noexcept
 {
-    auto* filtered = detection.getFilteredScratch();
-    auto* secondFiltered = secondFilteredScratch.data();
-    const auto numSamples = detection.getNumSamples();
+    std::array<Detector*, numBands> detectors;
+    for (size_t l = 0; l < bands.size(); ++l)
+        detectors[l] = &bands[l].detector;
 
-    // Two bands at a time, so that their envelopes run in one pass.
-    static_assert (numBands % 2 == 0);
-    for (size_t l = 0; l < bands.size(); l += 2)
-    {
-        auto& first = bands[l];
-        auto& second = bands[l + 1];
-        first.detector.processFirstChannel (detection.getMono(), filtered, numSamples);
-        second.detector.processFirstChannel (detection.getMono(), secondFiltered, numSamples);
-        PowerEnvelope::processPair (first.envelope, filtered, second.envelope, secondFiltered, numSamples);
-        first.levelDb = first.envelope.getLevelDb();
-        second.levelDb = second.envelope.getLevelDb();
-    }
+    DetectorBank::run (detectors, detection.getMono(), detection.getNumSamples(), DetectorBank::FullBand::ignore);
+
+    for (auto& band : bands)
+        band.levelDb = band.detector.band.getLevelDb();
 
     for (size_t l = 0; l < bands.size(); ++l)
     {
@@ -137,7 +129,7 @@ void ResonanceStage::updateGains() noexcept
 bool ResonanceStage::hasFiniteState() const noexcept
 {
     for (const auto& band : bands)
-        if (! (std::isfinite (band.envelope.getPower()) && std::isfinite (band.gainDb)))
+        if (! (std::isfinite (band.detector.band.getPower()) && std::isfinite (band.gainDb)))
             return false;
 
     return true;

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "DetectionSignal.h"
+#include "DetectorBank.h"
 #include "MultiBiquad.h"
-#include "PowerEnvelope.h"
 
 #include <array>
-#include <vector>
 
 /** Six narrow dynamic cuts between 3 and 12 kHz. Each band is measured against
     the mean of itself and its neighbours, so only a band that stands out above
@@ -36,8 +35,8 @@ public:
 private:
     struct Band
     {
-        MultiBiquad detector, bell;
-        PowerEnvelope envelope;
+        Detector detector; // its full-band envelope stays unused
+        MultiBiquad bell;
         float frequency = 0.0f;
         float gainDb = 0.0f;
         float levelDb = -100.0f;
@@ -51,7 +50,6 @@ private:
 
     std::array<Band, numBands> bands;
     DetectionSignal detection;
-    std::vector<float> secondFilteredScratch; // chunks never exceed the prepared size
     double sampleRate = 0.0;
     size_t chunkSize = 1;
     float attackSmoothing = 1.0f, releaseSmoothing = 1.0f;

@@ -1,0 +1,84 @@
+#include "displays/DropdownMenuComponent.h"
+#include "displays/MeterComponent.h"
+#include "displays/WaveComponent.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+// Sizes the displays have in an 800 x 572 editor: the canvas is 1493 x 1068
+// design units drawn 800 x 572 pixels.
+constexpr float canvasScaleX = 800.0f / 1493.0f;
+constexpr float canvasScaleY = 572.0f / 1068.0f;
+
+/** One frame of the background figure: clear, three fills and three strokes
+    into the reduced image, and the scaled draw onto the screen. */
+void waveFrame (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    WaveComponent wave;
+    wave.layers = makeFigureLayers();
+    wave.setSize (800, 572);
+    wave.setCentreAndRadius ({ 746.5f * canvasScaleX, 553.0f * canvasScaleY },
+                             0.5f * std::min (682.0f * canvasScaleY, 711.0f * canvasScaleX));
+
+    juce::Image screen (juce::Image::ARGB, 800, 572, true);
+    auto frame = 0;
+
+    for (auto _ : state)
+    {
+        // Animate as the frame callback does, so no frame repeats the last.
+        for (auto& layer : wave.layers)
+            layer.rotation += 0.01f;
+
+        wave.morphScale = 1.0f + 0.1f * (float) (frame++ % 10) / 10.0f;
+
+        juce::Graphics g (screen);
+        wave.paintEntireComponent (g, false);
+    }
+}
+BENCHMARK (waveFrame)->Unit (benchmark::kMicrosecond);
+
+/** A meter paint while the levels move: new segment states and readout. */
+void meterPaint (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const tvui::Palette palette;
+    MeterComponent meter (palette, {}, { { 0.0f, "0", true }, { -6.0f, "-6", false }, { -12.0f, "-12", true },
+                                         { -18.0f, "-18", false }, { -24.0f, "-24", true } });
+    meter.setShowInputMeter (false);
+    meter.setSize (juce::roundToInt (298.0f * canvasScaleX), juce::roundToInt (594.0f * canvasScaleY));
+
+    juce::Image screen (juce::Image::ARGB, meter.getWidth(), meter.getHeight(), true);
+    auto peak = -24.0f;
+
+    for (auto _ : state)
+    {
+        peak = peak >= 0.0f ? -24.0f : peak + 0.7f;
+        meter.setLevels (1, peak, -100.0f, peak + 2.0f);
+        meter.updateMaxPeak (1, peak);
+
+        juce::Graphics g (screen);
+        meter.paintEntireComponent (g, false);
+    }
+}
+BENCHMARK (meterPaint)->Unit (benchmark::kMicrosecond);
+
+/** The open menu's paint with a hovered item, at its size in the editor. */
+void menuPaint (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    DropdownMenuComponent menu (true);
+    const auto unit = canvasScaleY * 48.0f / 29.0f;
+    menu.setSize (juce::roundToInt (290.0f * unit), juce::roundToInt ((72.0f + menu.getDesignHeight()) * unit));
+
+    juce::Image screen (juce::Image::ARGB, menu.getWidth(), menu.getHeight(), true);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (screen);
+        menu.paintEntireComponent (g, false);
+    }
+}
+BENCHMARK (menuPaint)->Unit (benchmark::kMicrosecond);
+} // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** A picture of drawing that changes only with the layout: rendered once at
+    the physical pixel scale it is shown at, then only composited. */
+class CachedLayer final
+{
+public:
+    /** Forgets the picture; call it when the layout changes. */
+    void invalidate() noexcept { picture = {}; }
+
+    /** Composites the picture of what drawContent draws inside area, building
+        it first when it was invalidated or the display's pixel scale changed. */
+    template <typename DrawContent>
+    void draw (juce::Graphics& g, juce::Rectangle<float> area, DrawContent&& drawContent)
+    {
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+        if (! picture.isValid() || ! juce::exactlyEqual (scale, pictureScale))
+        {
+            pictureScale = scale;
+            pictureArea = (area * scale).getSmallestIntegerContainer();
+            picture = juce::Image (juce::Image::ARGB, juce::jmax (1, pictureArea.getWidth()),
+                                   juce::jmax (1, pictureArea.getHeight()), true);
+
+            juce::Graphics content (picture);
+            content.addTransform (juce::AffineTransform::scale (scale)
+                                      .translated ((float) -pictureArea.getX(), (float) -pictureArea.getY()));
+            drawContent (content);
+        }
+
+        g.drawImageTransformed (picture, juce::AffineTransform::translation ((float) pictureArea.getX(), (float) pictureArea.getY())
+                                             .scaled (1.0f / scale));
+    }
+
+private:
+    juce::Image picture;
+    juce::Rectangle<int> pictureArea; // in physical pixels
+    float pictureScale = 0.0f;
+};

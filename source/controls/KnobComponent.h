@@ -1,0 +1,113 @@
+#pragma once
+
+#include "controls/CachedLayer.h"
+#include "controls/InPlaceValueEditor.h"
+#include "theme/EmbeddedFonts.h"
+#include "theme/Palette.h"
+#include "theme/Shadows.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <optional>
+
+/** The large mix control, 0 to 125 %, where 100 to 125 is a boost zone.
+
+    A drag or wheel gesture that begins at or below 100 is held at exactly 100
+    (the soft stop) and the pointer dot shakes; only when the user keeps pushing
+    for holdTimeMs does the value pass into the boost zone. Double-clicking opens
+    a field for typing the value. Paints itself completely. */
+class KnobComponent : public juce::Slider,
+                      public juce::Timer
+{
+public:
+    enum class GateState
+    {
+        idle,    // not engaged
+        holding, // the value is held at 100 and the dot shakes
+        passed   // the hold ran out and the value went above 100
+    };
+
+    explicit KnobComponent (const tvui::Palette&);
+    ~KnobComponent() override;
+
+    /** Switching off during a hold releases it (the value stays 100). */
+    void setSoftStopEnabled (bool on);
+
+    GateState getGateState() const noexcept { return gateState; }
+
+    /** How many times this control's shadows were rendered anew (only after a
+        new size, or a new display scale, when it is painted well). */
+    int getShadowBuildCount() const noexcept;
+
+    /** Where the dot points for p = value / 100: radians clockwise from 3 o'clock. */
+    static float valueToAngle (float p) noexcept;
+
+    /** How far the dot and text have turned from blue7 to blue9 (0..1) for p = value / 100. */
+    static float glowAmount (float p) noexcept;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void valueChanged() override;
+    void timerCallback() override;
+
+protected:
+    /** The clock of the soft stop, in milliseconds. */
+    virtual double getCurrentTimeMs() const;
+
+private:
+    void setGateState (GateState);
+    void endHold();
+    void putBackTo100();
+
+    void showValueEditor();
+    void commitValueEditor();
+    void dismissValueEditor();
+    void applyTypedValue (const juce::String&);
+
+    /** Rebuilds the value arcs when the value moved since they were built. */
+    void updateValueArcs (double value);
+
+    tvui::Palette palette;
+    tvui::DropShadow bodyShadow;
+    tvui::DropShadow capShadow;
+    tvui::DropShadow dotShadow;
+    tvui::InnerShadow dotInnerShadow;
+    juce::Path bodyPath;
+    juce::Path capPath;
+    juce::Path dotPath;
+    juce::Point<float> centre;
+    float radius = 0.0f;
+    InPlaceValueEditor valueEditor;
+
+    // Strokes outlined once per layout, so painting only fills.
+    juce::Path bodyRing, capRing, track, boostTrack;
+    // What lies below the value arcs and what covers them change only with the layout.
+    CachedLayer bodyLayer, capLayer;
+    juce::Path valueArc, boostArc;
+    std::optional<double> valueArcsValue; // the value valueArc and boostArc show
+    juce::Font valueFont { juce::FontOptions() };
+
+    bool softStopEnabled = true;
+    const float holdTimeMs = 230.0f;
+    const float dotShakeIntensity = 1.0f;
+    const bool textShakeEnabled = true;
+    const float textShakeIntensity = 1.0f;
+    const float wheelIdleMs = 400.0f;
+    GateState gateState = GateState::idle;
+    double gateStartMs = 0.0;
+    float shake = 0.0f; // -1..1
+    bool ignoreValueChanges = false; // set while the control changes its own value
+    bool restartDragPending = false; // the next drag event restarts the drag from the pointer
+    bool gateArmed = false;          // the current gesture began at or below 100
+    bool mouseIsDown = false;
+    double lastWheelMs = 0.0;
+    std::shared_ptr<tvui::EmbeddedFonts> fonts = tvui::EmbeddedFonts::getInstance();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobComponent)
+};

@@ -1,0 +1,211 @@
+#include "displays/WaveComponent.h"
+
+namespace
+{
+constexpr float imageTargetWidth = 480.0f; // pixels across the offscreen image
+constexpr float minResolution = 0.25f;
+constexpr float maxResolution = 0.67f;
+constexpr float strokeReferenceRadius = 355.0f;
+
+int toChannel (float fraction) noexcept
+{
+    if (fraction <= 0.0f)
+        return 0;
+
+    if (fraction >= 1.0f)
+        return 255;
+
+    return juce::roundToInt (fraction * 255.0f);
+}
+} // namespace
+
+std::vector<WaveLayer> makeFigureLayers()
+{
+    struct Design
+    {
+        float radiusScale;
+        juce::uint32 fill[2];
+        juce::uint32 stroke[2];
+        float strokeOpacity;
+        float rotation;
+    };
+
+    static constexpr Design designs[] = {
+        { 0.92427f, { 0x80cce0ff, 0xcc4054ed }, { 0xffadd5fe, 0xff97a1da }, 0.5f, 0.0868f },
+        { 0.91693f, { 0xcc87b2ff, 0x80ccebff }, { 0xffa124f5, 0xff949ed8 }, 0.2f, -0.1202f },
+        { 0.81328f, { 0xff9924f5, 0xff8085de }, { 0xff8f24f5, 0xff94a7d8 }, 0.2f, 0.8159f },
+    };
+
+    const auto& outlines = getFigureOutlines();
+    std::vector<WaveLayer> result;
+
+    for (size_t i = 0; i < std::size (designs); ++i)
+    {
+        const auto& design = designs[i];
+        WaveLayer layer;
+        layer.radiusScale = design.radiusScale;
+        layer.fillStops = { juce::Colour (design.fill[0]), juce::Colour (design.fill[1]) };
+        layer.fillOpacity = 0.2f;
+        layer.strokeStops = { juce::Colour (design.stroke[0]), juce::Colour (design.stroke[1]) };
+        layer.strokeOpacity = design.strokeOpacity;
+        layer.strokeWidth = 2.0f;
+        layer.rotation = design.rotation;
+        layer.outlineStart = outlines[i].start;
+        layer.outline = outlines[i].segments;
+        result.push_back (std::move (layer));
+    }
+
+    return result;
+}
+
+//==============================================================================
+WaveComponent::WaveComponent() = default;
+
+void WaveComponent::setCentreAndRadius (juce::Point<float> newCentre, float newRadius)
+{
+    centre = newCentre;
+    radius = newRadius;
+    layoutLocked = true;
+}
+
+void WaveComponent::resized()
+{
+    if (layoutLocked)
+        return;
+
+    centre = { (float) getWidth() / 2.0f, (float) getHeight() / 2.0f };
+    radius = (float) juce::jmin (getWidth(), getHeight()) / 2.0f;
+}
+
+juce::Colour WaveComponent::averageColour (const std::vector<juce::Colour>& stops, float opacity, float hueShiftDegrees)
+{
+    if (stops.empty())
+        return juce::Colours::transparentBlack;
+
+    const auto hueTurns = hueShiftDegrees / 360.0f;
+    const auto shiftHue = std::abs (hueTurns) > 0.001f;
+    float a = 0.0f, r = 0.0f, g = 0.0f, b = 0.0f;
+
+    for (auto stop : stops)
+    {
+        if (shiftHue)
+        {
+            float hue, saturation, brightness;
+            stop.getHSB (hue, saturation, brightness);
+            const auto shifted = hue + hueTurns;
+            stop = juce::Colour (shifted - std::floor (shifted), saturation, brightness, stop.getAlpha());
+        }
+
+        a += stop.getFloatAlpha();
+        r += stop.getFloatRed();
+        g += stop.getFloatGreen();
+        b += stop.getFloatBlue();
+    }
+
+    const auto count = (float) stops.size();
+    const auto alpha = juce::jlimit (0, 255, juce::roundToInt ((float) toChannel (a / count) * opacity));
+
+    return juce::Colour ((juce::uint8) toChannel (r / count), (juce::uint8) toChannel (g / count),
+                         (juce::uint8) toChannel (b / count), (juce::uint8) alpha);
+}
+
+juce::Rectangle<float> WaveComponent::getDrawingRegion() const noexcept
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return {};
+
+    const auto extent = juce::jmax (1.0f, regionReach * radius);
+    const juce::Rectangle<float> square (centre.x - extent, centre.y - extent, 2.0f * extent, 2.0f * extent);
+    return square.getIntersection (getLocalBounds().toFloat());
+}
+
+void WaveComponent::paint (juce::Graphics& g)
+{
+    const auto region = getDrawingRegion();
+
+    if (region.isEmpty())
+        return;
+
+    const auto k = juce::jlimit (minResolution, maxResolution, imageTargetWidth / region.getWidth());
+    const auto width = juce::jmax (1, juce::roundToInt (k * region.getWidth()));
+    const auto height = juce::jmax (1, juce::roundToInt (k * region.getHeight()));
+
+    if (image.isNull() || image.getWidth() != width || image.getHeight() != height || imageRegion != region)
+    {
+        image = juce::Image (juce::Image::ARGB, width, height, true);
+        imageRegion = region;
+        ++imageAllocationCount;
+    }
+    else
+    {
+        image.clear (image.getBounds());
+    }
+
+    figureBounds = {};
+
+    {
+        juce::Graphics imageGraphics (image);
+        imageGraphics.addTransform (juce::AffineTransform::translation (-region.getX(), -region.getY()).scaled (k));
+
+        for (const auto& layer : layers)
+            paintLayer (imageGraphics, layer);
+    }
+
+    if (figureBounds.isEmpty())
+        return;
+
+    // Scaling the image up costs per screen pixel, and around the figure it is
+    // transparent: draw only where the layers are, plus the reach of the
+    // filter's neighbouring image pixels.
+    g.reduceClipRegion (figureBounds.expanded (2.0f / k + 1.0f).getSmallestIntegerContainer());
+    g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+    g.drawImageTransformed (image, juce::AffineTransform::scale (region.getWidth() / (float) width,
+                                                                 region.getHeight() / (float) height)
+                                       .translated (region.getX(), region.getY()));
+}
+
+void WaveComponent::paintLayer (juce::Graphics& g, const WaveLayer& layer)
+{
+    if (layer.outline.empty())
+        return;
+
+    const auto size = layer.radiusScale * radius * layer.scale;
+    const auto m = layer.morph * morphScale;
+    const auto sinTheta = std::sin (layer.rotation);
+    const auto cosTheta = std::cos (layer.rotation);
+
+    // Moves a unit point radially to distance 1 + (r - 1) m, then rotates and places it.
+    const auto map = [&] (juce::Point<float> p)
+    {
+        const auto r = p.getDistanceFromOrigin();
+
+        if (r > 0.001f)
+            p *= ((r - 1.0f) * m + 1.0f) / r;
+
+        return juce::Point<float> (p.x * cosTheta - p.y * sinTheta, p.x * sinTheta + p.y * cosTheta) * size + centre;
+    };
+
+    layerPath.clear();
+    layerPath.startNewSubPath (map (layer.outlineStart));
+
+    for (const auto& segment : layer.outline)
+        layerPath.cubicTo (map (segment.control1), map (segment.control2), map (segment.end));
+
+    layerPath.closeSubPath();
+
+    const auto strokeThickness = layer.strokeWidth * radius / strokeReferenceRadius;
+    figureBounds = figureBounds.getUnion (layerPath.getBounds().expanded (juce::jmax (0.0f, strokeThickness)));
+
+    if (! layer.fillStops.empty())
+    {
+        const auto opacity = layer.fillOpacityOverride >= 0.0f ? layer.fillOpacityOverride : layer.fillOpacity;
+        g.setColour (averageColour (layer.fillStops, opacity, layer.hueShift));
+        g.fillPath (layerPath);
+    }
+
+    if (layer.strokeWidth > 0.0f && ! layer.strokeStops.empty())
+    {
+        g.setColour (averageColour (layer.strokeStops, layer.strokeOpacity, layer.hueShift));
+        g.strokePath (layerPath, juce::PathStrokeType (strokeThickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "displays/WaveOutlines.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+/** One translucent outline of the background figure. The animated fields are
+    rewritten by the editor's frame callback; the others are set once. */
+struct WaveLayer
+{
+    float radiusScale = 0.45f; // outline radius relative to the component's radius
+    std::vector<juce::Colour> fillStops; // averaged into one fill colour
+    float fillOpacity = 1.0f; // used while fillOpacityOverride < 0
+    std::vector<juce::Colour> strokeStops; // averaged into one stroke colour
+    float strokeOpacity = 1.0f;
+    float strokeWidth = 2.0f; // at a radius of 355 pixels
+    juce::Point<float> outlineStart { 1.0f, 0.0f };
+    std::vector<CubicSegment> outline; // closed: the last end equals outlineStart
+
+    // Animated
+    float morph = 1.0f; // 0 draws the unit circle, 1 the outline, beyond 1 exaggerates it
+    float rotation = 0.0f; // radians
+    float scale = 1.0f;
+    float fillOpacityOverride = -1.0f; // when >= 0, replaces fillOpacity
+    float hueShift = 0.0f; // degrees
+};
+
+/** The main view's three layers, with their designed outlines. */
+std::vector<WaveLayer> makeFigureLayers();
+
+/** The animated background figure: translucent layers drawn in order around a
+    centre. It only draws, at reduced resolution into an offscreen image that
+    is scaled onto the screen, which bounds the cost of a frame. The owner
+    writes the layers and morphScale and asks for the repaint. */
+class WaveComponent final : public juce::Component
+{
+public:
+    WaveComponent();
+
+    /** Fixes the figure's centre and radius in this component's coordinates;
+        from then on the component's bounds no longer move it. */
+    void setCentreAndRadius (juce::Point<float> centre, float radius);
+
+    /** The average colour of stops, hue-rotated by hueShiftDegrees, with its
+        alpha multiplied by opacity. */
+    static juce::Colour averageColour (const std::vector<juce::Colour>& stops, float opacity, float hueShiftDegrees);
+
+    /** Where the figure may reach, in radii of the component: paint renders the
+        square of this half-side around the centre, clipped to the component. */
+    static constexpr float regionReach = 1.6f;
+
+    /** The part of the component the offscreen image covers; empty when nothing is drawn. */
+    juce::Rectangle<float> getDrawingRegion() const noexcept;
+    const juce::Image& getOffscreenImage() const noexcept { return image; }
+    int getImageAllocationCount() const noexcept { return imageAllocationCount; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    std::vector<WaveLayer> layers; // drawn in order: later layers lie on top
+    float morphScale = 1.0f; // multiplies every layer's morph
+
+    // The frame callback's bookkeeping for batching its writes into one repaint.
+    int updateDepth = 0;
+    bool updatePending = false;
+
+private:
+    void paintLayer (juce::Graphics&, const WaveLayer&);
+
+    juce::Point<float> centre;
+    float radius = 0.0f;
+    bool layoutLocked = false;
+
+    juce::Image image;
+    juce::Rectangle<float> imageRegion;
+    juce::Path layerPath; // reused, so frames do not reallocate it
+    juce::Rectangle<float> figureBounds; // what the layers of the last frame covered
+    int imageAllocationCount = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveComponent)
+};
