@@ -2,16 +2,25 @@
 
 #include <cmath>
 
+#if defined (__has_feature)
+ #if __has_feature (realtime_sanitizer)
+  #include <sanitizer/rtsan_interface.h>
+  #define ORAVEL_REALTIME_SANITIZER 1
+ #endif
+#endif
+
 // The FIFO follows juce::AbstractFifo's rules (one slot stays free). Only the
 // audio thread moves the write index and only the worker moves the read
 // index; each side publishes its index after touching the samples and reads
 // the other's before, so the samples between them belong to one side at a
-// time. A reset request is handed over as the write index at the time of the
-// request: the worker consumes up to it, which keeps both indices single-writer.
-// The index hand-over and the reset request use sequentially consistent
+// time. A reset request carries the write index at the time of the request:
+// the worker consumes up to it, which keeps both indices single-writer. The
+// index hand-over and the reset request use sequentially consistent
 // operations: a worker that sees samples pushed after a request also sees the
 // request, so it never analyses them with the old state nor moves its read
-// index backwards.
+// index backwards. Results are tagged with the generation of the last reset
+// (see PitchHandOver), so one of the material before a request is never read
+// after it.
 
 PitchAnalysisWorker::PitchAnalysisWorker()
     : juce::Thread ("TavrinOravel Pitch Analysis")
@@ -43,17 +52,9 @@ void PitchAnalysisWorker::restart (double analysisRate, int reserveSamples)
     fifoReadIndex.store (0);
     fifoWriteIndex.store (0);
     chunkSize = juce::jmax (1, 4 * reserveSamples);
-    resetReadIndex.store (noResetPending);
-    clearLatestResult();
+    handOver.clear();
 
     startThread (juce::Thread::Priority::normal);
-}
-
-void PitchAnalysisWorker::clearLatestResult() noexcept
-{
-    latestPitchHz.store (0.0f, std::memory_order_relaxed);
-    latestProbability.store (0.0f, std::memory_order_relaxed);
-    latestRms.store (0.0f, std::memory_order_relaxed);
 }
 
 int PitchAnalysisWorker::push (const float* samples, int count) noexcept
@@ -75,14 +76,21 @@ int PitchAnalysisWorker::push (const float* samples, int count) noexcept
     writeIndex = (writeIndex + toWrite) % fifoCapacity;
 
     fifoWriteIndex.exchange (writeIndex);
-    dataReady.signal();
+
+    {
+       #if ORAVEL_REALTIME_SANITIZER
+        // The one lock the audio thread may take: the event's, briefly, to wake the worker.
+        const __rtsan::ScopedDisabler wakingTheWorker;
+       #endif
+        dataReady.signal();
+    }
+
     return toWrite;
 }
 
 void PitchAnalysisWorker::requestReset() noexcept
 {
-    resetReadIndex.store (fifoWriteIndex.load (std::memory_order_relaxed));
-    clearLatestResult();
+    handOver.requestReset (fifoWriteIndex.load (std::memory_order_relaxed));
 }
 
 bool PitchAnalysisWorker::waitUntilConsumed (int timeoutMs) const
@@ -91,7 +99,7 @@ bool PitchAnalysisWorker::waitUntilConsumed (int timeoutMs) const
 
     for (;;)
     {
-        if (resetReadIndex.load() == noResetPending
+        if (! handOver.isResetPending()
             && fifoReadIndex.load (std::memory_order_acquire) == fifoWriteIndex.load (std::memory_order_acquire))
             return true;
 
@@ -117,16 +125,14 @@ void PitchAnalysisWorker::consumeReadySamples()
     while (! threadShouldExit())
     {
         const auto writeIndex = fifoWriteIndex.load();
-        auto resetIndex = resetReadIndex.load();
 
-        if (resetIndex != noResetPending)
+        if (const auto request = handOver.getPendingReset())
         {
             detector->reset();
-            clearLatestResult();
-            fifoReadIndex.store (resetIndex, std::memory_order_release);
-            // Cleared only now, so a waiter never sees the request done before
-            // the reset is; a newer request stays pending for the next turn.
-            resetReadIndex.compare_exchange_strong (resetIndex, noResetPending);
+            fifoReadIndex.store (request->fifoReadIndex, std::memory_order_release);
+            // Done only now, so a waiter never sees the request carried out
+            // before the reset is; a newer request stays pending for the next turn.
+            handOver.completeReset (request->generation);
             samplesConsumed.signal();
             continue;
         }
@@ -141,15 +147,7 @@ void PitchAnalysisWorker::consumeReadySamples()
         const auto firstPart = juce::jmin (taken, fifoCapacity - readIndex);
         detector->process (fifoBuffer.data() + readIndex, firstPart);
         detector->process (fifoBuffer.data(), taken - firstPart);
-
-        // A reset asked for meanwhile makes this result stale.
-        if (resetReadIndex.load() == noResetPending)
-        {
-            const auto& result = detector->getResult();
-            latestPitchHz.store (result.pitchHz, std::memory_order_relaxed);
-            latestProbability.store (result.probability, std::memory_order_relaxed);
-            latestRms.store (result.rms, std::memory_order_relaxed);
-        }
+        handOver.publish (detector->getResult());
 
         fifoReadIndex.store ((readIndex + taken) % fifoCapacity, std::memory_order_release);
         samplesConsumed.signal();
