@@ -1,13 +1,13 @@
 #include "EqualiserTestSupport.h"
-#include "processor/EqualiserChain.h"
-#include "processor/FilterDesign.h"
+#include "processor/equaliser/EqualiserChain.h"
+#include "processor/dsp/FilterDesign.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-using namespace equaliser_test;
+using namespace testing_support;
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The audio-thread side of AudioProcessor: preparation, reset and the block
 // processing of the wet/dry engine.
 
-#include "AudioProcessor.h"
+#include "processor/AudioProcessor.h"
 
 #include <cmath>
 

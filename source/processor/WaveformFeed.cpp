@@ -1,4 +1,4 @@
-#include "WaveformFeed.h"
+#include "processor/WaveformFeed.h"
 
 int WaveformFeed::getNumReady() const noexcept
 {

@@ -1,4 +1,4 @@
-#include "FilterDesign.h"
+#include "processor/dsp/FilterDesign.h"
 
 #include <cmath>
 

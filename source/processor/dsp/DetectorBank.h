@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MultiBiquad.h"
-#include "PowerEnvelope.h"
+#include "processor/dsp/MultiBiquad.h"
+#include "processor/dsp/PowerEnvelope.h"
 
 #include <array>
 #include <span>

@@ -1,6 +1,6 @@
-#include "ResonanceStage.h"
+#include "processor/equaliser/ResonanceStage.h"
 
-#include "FilterDesign.h"
+#include "processor/dsp/FilterDesign.h"
 
 #include <cmath>
 

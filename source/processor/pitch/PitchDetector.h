@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PitchAnalysisSettings.h"
-#include "PitchHmm.h"
-#include "ProbabilisticYin.h"
+#include "processor/pitch/PitchAnalysisSettings.h"
+#include "processor/pitch/PitchHmm.h"
+#include "processor/pitch/ProbabilisticYin.h"
 
 #include <vector>
 

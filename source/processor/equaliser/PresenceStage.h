@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DetectionSignal.h"
-#include "DynamicBand.h"
+#include "processor/dsp/DetectionSignal.h"
+#include "processor/equaliser/DynamicBand.h"
 
 /** One broad dynamic cut around 5.5 kHz that acts while that region is loud
     relative to the whole signal. */

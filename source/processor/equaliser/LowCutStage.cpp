@@ -1,7 +1,7 @@
-#include "LowCutStage.h"
+#include "processor/equaliser/LowCutStage.h"
 
-#include "DetectionSignal.h"
-#include "FilterDesign.h"
+#include "processor/dsp/DetectionSignal.h"
+#include "processor/dsp/FilterDesign.h"
 
 int LowCutStage::getNumActiveSections() const noexcept
 {

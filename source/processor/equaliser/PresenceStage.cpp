@@ -1,4 +1,4 @@
-#include "PresenceStage.h"
+#include "processor/equaliser/PresenceStage.h"
 
 void PresenceStage::prepare (const juce::dsp::ProcessSpec& spec)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DetectionSignal.h"
-#include "DynamicBand.h"
-#include "DynamicShelf.h"
+#include "processor/dsp/DetectionSignal.h"
+#include "processor/equaliser/DynamicBand.h"
+#include "processor/equaliser/DynamicShelf.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "EqualiserChain.h"
+#include "processor/equaliser/EqualiserChain.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "DynamicBand.h"
+#include "processor/equaliser/DynamicBand.h"
 
-#include "FilterDesign.h"
+#include "processor/dsp/FilterDesign.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "DetectionSignal.h"
+#include "processor/dsp/DetectionSignal.h"
 
 #include <bit>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PitchAnalysisSettings.h"
+#include "processor/pitch/PitchAnalysisSettings.h"
 
 #include <juce_dsp/juce_dsp.h>
 

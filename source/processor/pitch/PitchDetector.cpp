@@ -1,4 +1,4 @@
-#include "PitchDetector.h"
+#include "processor/pitch/PitchDetector.h"
 
 PitchDetector::PitchDetector (const PitchAnalysisSettings& s)
     : settings (s),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PitchDetector.h"
+#include "processor/pitch/PitchDetector.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,4 +1,4 @@
-#include "ProbabilisticYin.h"
+#include "processor/pitch/ProbabilisticYin.h"
 
 #include <complex>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DetectionSignal.h"
-#include "DetectorBank.h"
-#include "MultiBiquad.h"
+#include "processor/dsp/DetectionSignal.h"
+#include "processor/dsp/DetectorBank.h"
+#include "processor/dsp/MultiBiquad.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "PitchHmm.h"
+#include "processor/pitch/PitchHmm.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

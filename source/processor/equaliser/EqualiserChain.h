@@ -1,10 +1,10 @@
 #pragma once
 
-#include "HarmonicStage.h"
-#include "LoudnessCompensation.h"
-#include "LowCutStage.h"
-#include "PresenceStage.h"
-#include "ResonanceStage.h"
+#include "processor/equaliser/HarmonicStage.h"
+#include "processor/equaliser/LoudnessCompensation.h"
+#include "processor/equaliser/LowCutStage.h"
+#include "processor/equaliser/PresenceStage.h"
+#include "processor/equaliser/ResonanceStage.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>

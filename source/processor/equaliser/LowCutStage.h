@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MultiBiquad.h"
+#include "processor/dsp/MultiBiquad.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "DetectorBank.h"
+#include "processor/dsp/DetectorBank.h"
 
 void Detector::setTimes (float attackMs, float releaseMs) noexcept
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DetectorBank.h"
-#include "MultiBiquad.h"
+#include "processor/dsp/DetectorBank.h"
+#include "processor/dsp/MultiBiquad.h"
 
 /** A bell that cuts while the band it listens to stands out: a band-pass
     detector and a full-band envelope give the band's level, a ratio above a

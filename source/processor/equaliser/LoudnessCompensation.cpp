@@ -1,4 +1,4 @@
-#include "LoudnessCompensation.h"
+#include "processor/equaliser/LoudnessCompensation.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DetectorBank.h"
-#include "MultiBiquad.h"
+#include "processor/dsp/DetectorBank.h"
+#include "processor/dsp/MultiBiquad.h"
 
 /** A low shelf that cuts the region below its corner while that region
     dominates the signal: a Butterworth low-pass detector and a full-band

@@ -1,6 +1,6 @@
-#include "HarmonicStage.h"
+#include "processor/equaliser/HarmonicStage.h"
 
-#include "FilterDesign.h"
+#include "processor/dsp/FilterDesign.h"
 
 #include <cmath>
 

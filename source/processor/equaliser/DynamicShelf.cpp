@@ -1,7 +1,7 @@
-#include "DynamicShelf.h"
+#include "processor/equaliser/DynamicShelf.h"
 
-#include "DynamicBand.h"
-#include "FilterDesign.h"
+#include "processor/equaliser/DynamicBand.h"
+#include "processor/dsp/FilterDesign.h"
 
 #include <cmath>
 

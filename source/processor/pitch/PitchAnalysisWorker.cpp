@@ -1,4 +1,4 @@
-#include "PitchAnalysisWorker.h"
+#include "processor/pitch/PitchAnalysisWorker.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MultiBiquad.h"
+#include "processor/dsp/MultiBiquad.h"
 
 /** The coefficient formulas of the equaliser stages, written into an existing
     MultiBiquad. All arithmetic is in float; the sample rate is a double. A

@@ -1,4 +1,4 @@
-#include "PowerEnvelope.h"
+#include "processor/dsp/PowerEnvelope.h"
 
 #include <algorithm>
 #include <cmath>

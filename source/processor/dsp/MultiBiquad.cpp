@@ -1,4 +1,4 @@
-#include "MultiBiquad.h"
+#include "processor/dsp/MultiBiquad.h"
 
 namespace
 {
