@@ -1,4 +1,5 @@
 #include "processor/dsp/FilterDesign.h"
+#include "processor/dsp/Levels.h"
 
 #include <cmath>
 
@@ -21,7 +22,7 @@ constexpr float pi = juce::MathConstants<float>::pi;
 // (at most -300 dB) keeps every coefficient finite.
 float squareRootGain (float gainDb) noexcept
 {
-    return std::sqrt (juce::jmax (1.0e-15f, decibelsToGain (gainDb)));
+    return std::sqrt (juce::jmax (1.0e-15f, Levels::decibelsToGain (gainDb)));
 }
 
 // The angular frequency of a bell or shelf, never below 2 Hz.
@@ -42,11 +43,6 @@ float effectiveFrequency (float frequency, double sampleRate) noexcept
 bool isAboveCeiling (float frequency, double sampleRate) noexcept
 {
     return juce::jmax (20.0f, frequency) > 0.45f * (float) sampleRate;
-}
-
-float decibelsToGain (float gainDb) noexcept
-{
-    return gainDb <= -100.0f ? 0.0f : std::pow (10.0f, gainDb / 20.0f);
 }
 
 void setFirstOrderHighPass (MultiBiquad& filter, double sampleRate, float frequency) noexcept

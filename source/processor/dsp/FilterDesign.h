@@ -14,9 +14,6 @@ float effectiveFrequency (float frequency, double sampleRate) noexcept;
 /** True when a frequency, after the 20 Hz floor, lies above 0.45 × the sample rate. */
 bool isAboveCeiling (float frequency, double sampleRate) noexcept;
 
-/** Linear gain of a level in dB; 0 at or below -100 dB. */
-float decibelsToGain (float gainDb) noexcept;
-
 /** A first-order high-pass, -3 dB at the effective frequency. */
 void setFirstOrderHighPass (MultiBiquad&, double sampleRate, float frequency) noexcept;
 

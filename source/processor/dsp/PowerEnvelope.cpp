@@ -1,15 +1,8 @@
 #include "processor/dsp/PowerEnvelope.h"
+#include "processor/dsp/Levels.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace
-{
-float smoothingCoefficient (double sampleRate, float timeMs) noexcept
-{
-    return (float) (1.0 - std::exp (-1.0 / (sampleRate * 0.001 * timeMs)));
-}
-} // namespace
 
 void PowerEnvelope::setTimes (float newAttackMs, float newReleaseMs) noexcept
 {
@@ -29,8 +22,8 @@ void PowerEnvelope::updateCoefficients() noexcept
     if (sampleRate <= 0.0)
         return;
 
-    attackCoefficient = smoothingCoefficient (sampleRate, attackMs);
-    releaseCoefficient = smoothingCoefficient (sampleRate, releaseMs);
+    attackCoefficient = Levels::onePoleSmoothing (sampleRate, attackMs / 1000.0);
+    releaseCoefficient = Levels::onePoleSmoothing (sampleRate, releaseMs / 1000.0);
 }
 
 float PowerEnvelope::getLevelDb() const noexcept

@@ -1,6 +1,5 @@
 #include "processor/equaliser/EqualiserChain.h"
-
-#include <cmath>
+#include "processor/dsp/Levels.h"
 
 void EqualiserChain::prepare (const juce::dsp::ProcessSpec& spec)
 {
@@ -45,9 +44,10 @@ float EqualiserChain::presenceSmoothingFor (int numSamples) noexcept
 {
     if (numSamples != presenceSmoothingBlockSize)
     {
-        // 10 ms at the rate of the blocks as they arrive.
+        // 10 ms at the rate of the blocks as they arrive, kept to the digit
+        // (0.010000001 s) the presence cut was tuned with.
         const auto blockRate = sampleRate / juce::jmax (1, numSamples);
-        presenceSmoothing = (float) (1.0 - std::exp (-1.0 / (blockRate * 0.010000001)));
+        presenceSmoothing = Levels::onePoleSmoothing (blockRate, 0.010000001);
         presenceSmoothingBlockSize = numSamples;
     }
 

@@ -1,6 +1,7 @@
 #include "processor/equaliser/HarmonicStage.h"
 
 #include "processor/dsp/FilterDesign.h"
+#include "processor/dsp/Levels.h"
 
 #include <cmath>
 
@@ -23,11 +24,6 @@ constexpr std::array<BandTuning, HarmonicStage::numBands> bandTunings { {
     { 3.0f, -16.0f, -8.0f },
     { 3.0f, -16.0f, -4.0f },
 } };
-
-float blockRateSmoothing (double blockRate, double timeMs) noexcept
-{
-    return (float) (1.0 - std::exp (-1.0 / (blockRate * timeMs / 1000.0)));
-}
 } // namespace
 
 HarmonicStage::HarmonicStage()
@@ -55,8 +51,8 @@ void HarmonicStage::prepare (const juce::dsp::ProcessSpec& spec)
     // The fundamental and the cuts are smoothed once per block, at the rate
     // of blocks of the promised size whatever the size of the actual blocks.
     const auto blockRate = sampleRate / (double) juce::jmax ((juce::uint32) 1, spec.maximumBlockSize);
-    glideSmoothing = blockRateSmoothing (blockRate, 100.0);
-    gainSmoothing = blockRateSmoothing (blockRate, 10.0);
+    glideSmoothing = Levels::onePoleSmoothing (blockRate, 0.1);
+    gainSmoothing = Levels::onePoleSmoothing (blockRate, 0.01);
 
     for (auto& band : bands)
         band.prepare (spec);

@@ -1,4 +1,5 @@
 #include "processor/equaliser/LoudnessCompensation.h"
+#include "processor/dsp/Levels.h"
 
 #include <cmath>
 
@@ -14,7 +15,7 @@ struct Biquad
 // response estimate.
 Biquad designFilter (const CompensatedFilter& filter, double sampleRate) noexcept
 {
-    const auto linear = filter.gainDb <= -100.0f ? 0.0 : std::pow (10.0, (double) filter.gainDb / 20.0);
+    const auto linear = Levels::decibelsToGain ((double) filter.gainDb);
     const auto A = std::sqrt (juce::jmax (1.0e-12, linear));
     const auto q = juce::jmax (1.0e-6, (double) filter.q);
     const auto w = juce::MathConstants<double>::twoPi * juce::jmax (2.0, (double) filter.frequency) / sampleRate;
@@ -192,7 +193,7 @@ void LoudnessCompensation::applyCompensationRamp (juce::AudioBuffer<float>& wet,
     applied.penaltyDb = penaltyDb;
     applied.gainDb = compensationDb - penaltyDb;
 
-    const auto target = applied.gainDb <= -100.0f ? 0.0f : std::pow (10.0f, applied.gainDb / 20.0f);
+    const auto target = Levels::decibelsToGain (applied.gainDb);
     const auto numSamples = wet.getNumSamples();
 
     if (wet.getNumChannels() > 0 && numSamples > 0 && ! wet.hasBeenCleared())

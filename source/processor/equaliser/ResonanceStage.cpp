@@ -1,6 +1,7 @@
 #include "processor/equaliser/ResonanceStage.h"
 
 #include "processor/dsp/FilterDesign.h"
+#include "processor/dsp/Levels.h"
 
 #include <cmath>
 
@@ -11,11 +12,6 @@ constexpr float highestFrequency = 12000.0f;
 constexpr float thresholdDb = 8.0f;
 constexpr float cutPerExcessDb = 6.0f;
 constexpr float maximumCutDb = 6.0f;
-
-float blockRateSmoothing (double blockRate, double timeSeconds) noexcept
-{
-    return (float) (1.0 - std::exp (-1.0 / (blockRate * timeSeconds)));
-}
 } // namespace
 
 void ResonanceStage::prepare (const juce::dsp::ProcessSpec& spec)
@@ -24,8 +20,8 @@ void ResonanceStage::prepare (const juce::dsp::ProcessSpec& spec)
     chunkSize = juce::jmax ((size_t) 1, (size_t) spec.maximumBlockSize);
 
     const auto blockRate = sampleRate / (double) chunkSize;
-    attackSmoothing = blockRateSmoothing (blockRate, 0.001);
-    releaseSmoothing = blockRateSmoothing (blockRate, 0.3);
+    attackSmoothing = Levels::onePoleSmoothing (blockRate, 0.001);
+    releaseSmoothing = Levels::onePoleSmoothing (blockRate, 0.3);
 
     // Logarithmically spaced from the lowest to the highest frequency.
     const auto span = std::log (highestFrequency / lowestFrequency);
