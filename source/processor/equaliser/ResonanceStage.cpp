@@ -9,9 +9,8 @@ namespace
 {
 constexpr float lowestFrequency = 3000.0f;
 constexpr float highestFrequency = 12000.0f;
-constexpr float thresholdDb = 8.0f;
-constexpr float cutPerExcessDb = 6.0f;
-constexpr float maximumCutDb = 6.0f;
+// Cuts by the excess of a band over its neighbours' mean level.
+constexpr GainComputer excessToCut { .thresholdDb = 8.0f, .cutPerDbAbove = 6.0f, .maximumCutDb = -6.0f };
 } // namespace
 
 void ResonanceStage::prepare (const juce::dsp::ProcessSpec& spec)
@@ -32,10 +31,10 @@ void ResonanceStage::prepare (const juce::dsp::ProcessSpec& spec)
         const auto nominal = std::exp (std::log (lowestFrequency) + (float) l / (float) (numBands - 1) * span);
         band.frequency = FilterDesign::effectiveFrequency (nominal, sampleRate);
 
-        band.bell.prepare (spec);
-        FilterDesign::setBandPass (band.detector.filter, sampleRate, band.frequency, q);
-        band.detector.setTimes (1.0f, 300.0f);
-        band.detector.prepare (sampleRate);
+        band.cut.setGainComputer (excessToCut);
+        band.cut.getDetector().setTimes (1.0f, 300.0f);
+        band.cut.prepare (spec);
+        FilterDesign::setBandPass (band.cut.getDetector().filter, sampleRate, band.frequency, q);
     }
 
     detection.prepare ((int) chunkSize);
@@ -47,9 +46,7 @@ void ResonanceStage::reset() noexcept
 {
     for (auto& band : bands)
     {
-        band.detector.reset();
-        band.bell.reset();
-        band.gainDb = 0.0f;
+        band.cut.reset();
         band.levelDb = -100.0f;
         band.neighbourMeanDb = -100.0f;
     }
@@ -79,8 +76,8 @@ void ResonanceStage::processChunk (juce::dsp::AudioBlock<float> chunk) noexcept
 
     for (size_t l = 0; l < bands.size(); ++l)
     {
-        FilterDesign::setPeak (bands[l].bell, sampleRate, bands[l].frequency, q, bands[l].gainDb);
-        bells[l] = &bands[l].bell;
+        FilterDesign::setPeak (bands[l].cut.getCutFilter(), sampleRate, bands[l].frequency, q, bands[l].cut.getGainDb());
+        bells[l] = &bands[l].cut.getCutFilter();
     }
 
     MultiBiquad::processInSeries (bells, chunk);
@@ -90,12 +87,12 @@ void ResonanceStage::measureBands() noexcept
 {
     std::array<Detector*, numBands> detectors;
     for (size_t l = 0; l < bands.size(); ++l)
-        detectors[l] = &bands[l].detector;
+        detectors[l] = &bands[l].cut.getDetector();
 
     DetectorBank::run (detectors, detection.getMono(), detection.getNumSamples(), DetectorBank::FullBand::ignore);
 
     for (auto& band : bands)
-        band.levelDb = band.detector.band.getLevelDb();
+        band.levelDb = band.cut.getDetector().band.getLevelDb();
 
     for (size_t l = 0; l < bands.size(); ++l)
     {
@@ -114,18 +111,16 @@ void ResonanceStage::updateGains() noexcept
 {
     for (auto& band : bands)
     {
-        const auto excess = band.levelDb - band.neighbourMeanDb;
-        const auto target = excess > thresholdDb ? -juce::jmin ((excess - thresholdDb) * cutPerExcessDb, maximumCutDb)
-                                                 : 0.0f;
-        const auto smoothing = band.gainDb <= target ? releaseSmoothing : attackSmoothing;
-        band.gainDb += (target - band.gainDb) * smoothing;
+        const auto target = excessToCut.cutFor (band.levelDb - band.neighbourMeanDb);
+        const auto smoothing = band.cut.getGainDb() <= target ? releaseSmoothing : attackSmoothing;
+        band.cut.moveTowards (target, smoothing);
     }
 }
 
 bool ResonanceStage::hasFiniteState() const noexcept
 {
     for (const auto& band : bands)
-        if (! (std::isfinite (band.detector.band.getPower()) && std::isfinite (band.gainDb)))
+        if (! band.cut.hasFiniteState())
             return false;
 
     return true;

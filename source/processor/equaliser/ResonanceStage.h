@@ -1,8 +1,8 @@
 #pragma once
 
 #include "processor/dsp/DetectionSignal.h"
-#include "processor/dsp/DetectorBank.h"
 #include "processor/dsp/MultiBiquad.h"
+#include "processor/equaliser/DynamicCut.h"
 
 #include <array>
 
@@ -24,7 +24,7 @@ public:
     void process (juce::dsp::AudioBlock<float> block) noexcept;
 
     float getBandFrequency (int band) const noexcept { return bands[(size_t) band].frequency; }
-    float getBandGainDb (int band) const noexcept { return bands[(size_t) band].gainDb; }
+    float getBandGainDb (int band) const noexcept { return bands[(size_t) band].cut.getGainDb(); }
     float getBandLevelDb (int band) const noexcept { return bands[(size_t) band].levelDb; }
     float getNeighbourMeanDb (int band) const noexcept { return bands[(size_t) band].neighbourMeanDb; }
 
@@ -35,10 +35,8 @@ public:
 private:
     struct Band
     {
-        Detector detector; // its full-band envelope stays unused
-        MultiBiquad bell;
+        DynamicCut cut; // cuts with a bell; its full-band envelope stays unused
         float frequency = 0.0f;
-        float gainDb = 0.0f;
         float levelDb = -100.0f;
         float neighbourMeanDb = -100.0f;
     };
