@@ -21,7 +21,7 @@ case "${1:-}" in
         build_dir=build-tsan
         cmake_args+=(-DORAVEL_SANITIZE=thread -DORAVEL_BENCHMARKS=OFF)
         targets+=(--target oravel_tests)
-        test_filter+=(-R "PitchAnalysisWorker|OfflineRuns")
+        test_filter+=(-R "PitchAnalysisWorker|OfflineRuns|SpscRing")
         export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
         ;;
     "") ;;

@@ -2,16 +2,14 @@
 
 #include <cmath>
 
-// The FIFO follows juce::AbstractFifo's rules (one slot stays free). Only the
-// audio thread moves the write index and only the worker moves the read
-// index; each side publishes its index after touching the samples and reads
-// the other's before, so the samples between them belong to one side at a
-// time. A reset request is handed over as the write index at the time of the
-// request: the worker consumes up to it, which keeps both indices single-writer.
-// The index hand-over and the reset request use sequentially consistent
-// operations: a worker that sees samples pushed after a request also sees the
-// request, so it never analyses them with the old state nor moves its read
-// index backwards.
+// The audio thread is the FIFO's producer and the worker its consumer. A reset
+// request is handed over as the FIFO's write position at the time of the
+// request: the worker discards up to it, which keeps the FIFO single-producer
+// single-consumer. The request is stored before the samples that follow it
+// are pushed, and the worker takes its count of ready samples before it looks
+// for a request, both sequentially consistent: a worker that sees samples
+// pushed after a request also sees the request, so it never analyses them
+// with the old state nor moves its read index backwards.
 
 PitchAnalysisWorker::PitchAnalysisWorker()
     : juce::Thread ("TavrinOravel Pitch Analysis")
@@ -38,10 +36,7 @@ void PitchAnalysisWorker::restart (double analysisRate, int reserveSamples)
     analysisConfig.reserveSamples = reserveSamples;
     detector = std::make_unique<PitchDetector> (analysisConfig);
 
-    fifoCapacity = juce::jmax (4096, (int) std::ceil (analysisRate * 0.5));
-    fifoBuffer.assign ((size_t) fifoCapacity, 0.0f);
-    fifoReadIndex.store (0);
-    fifoWriteIndex.store (0);
+    fifo.setCapacity (juce::jmax (4096, (int) std::ceil (analysisRate * 0.5)));
     chunkSize = juce::jmax (1, 4 * reserveSamples);
     resetReadIndex.store (noResetPending);
     clearLatestResult();
@@ -58,30 +53,17 @@ void PitchAnalysisWorker::clearLatestResult() noexcept
 
 int PitchAnalysisWorker::push (const float* samples, int count) noexcept
 {
-    if (fifoCapacity <= 0 || count <= 0)
-        return 0;
+    const auto taken = fifo.push (samples, count);
 
-    const auto readIndex = fifoReadIndex.load (std::memory_order_acquire);
-    auto writeIndex = fifoWriteIndex.load (std::memory_order_relaxed);
-    const auto ready = (writeIndex - readIndex + fifoCapacity) % fifoCapacity;
-    const auto toWrite = juce::jmin (count, fifoCapacity - ready - 1);
+    if (taken > 0)
+        dataReady.signal();
 
-    if (toWrite <= 0)
-        return 0;
-
-    const auto firstPart = juce::jmin (toWrite, fifoCapacity - writeIndex);
-    std::copy_n (samples, firstPart, fifoBuffer.begin() + writeIndex);
-    std::copy_n (samples + firstPart, toWrite - firstPart, fifoBuffer.begin());
-    writeIndex = (writeIndex + toWrite) % fifoCapacity;
-
-    fifoWriteIndex.exchange (writeIndex);
-    dataReady.signal();
-    return toWrite;
+    return taken;
 }
 
 void PitchAnalysisWorker::requestReset() noexcept
 {
-    resetReadIndex.store (fifoWriteIndex.load (std::memory_order_relaxed));
+    resetReadIndex.store (fifo.getWritePosition());
     clearLatestResult();
 }
 
@@ -91,8 +73,7 @@ bool PitchAnalysisWorker::waitUntilConsumed (int timeoutMs) const
 
     for (;;)
     {
-        if (resetReadIndex.load() == noResetPending
-            && fifoReadIndex.load (std::memory_order_acquire) == fifoWriteIndex.load (std::memory_order_acquire))
+        if (resetReadIndex.load() == noResetPending && fifo.getNumReady() == 0)
             return true;
 
         const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
@@ -116,14 +97,14 @@ void PitchAnalysisWorker::consumeReadySamples()
 {
     while (! threadShouldExit())
     {
-        const auto writeIndex = fifoWriteIndex.load();
+        const auto ready = fifo.getNumReady();
         auto resetIndex = resetReadIndex.load();
 
         if (resetIndex != noResetPending)
         {
             detector->reset();
             clearLatestResult();
-            fifoReadIndex.store (resetIndex, std::memory_order_release);
+            fifo.discardUpTo (resetIndex);
             // Cleared only now, so a waiter never sees the request done before
             // the reset is; a newer request stays pending for the next turn.
             resetReadIndex.compare_exchange_strong (resetIndex, noResetPending);
@@ -131,27 +112,27 @@ void PitchAnalysisWorker::consumeReadySamples()
             continue;
         }
 
-        const auto readIndex = fifoReadIndex.load (std::memory_order_relaxed);
-        const auto ready = (writeIndex - readIndex + fifoCapacity) % fifoCapacity;
-
         if (ready == 0)
             return;
 
-        const auto taken = juce::jmin (ready, chunkSize);
-        const auto firstPart = juce::jmin (taken, fifoCapacity - readIndex);
-        detector->process (fifoBuffer.data() + readIndex, firstPart);
-        detector->process (fifoBuffer.data(), taken - firstPart);
-
-        // A reset asked for meanwhile makes this result stale.
-        if (resetReadIndex.load() == noResetPending)
+        // Only what was ready before the look for a request, never more. The
+        // result is published before the samples are released, so a waiter
+        // that sees them consumed sees their result.
+        fifo.consume (juce::jmin (ready, chunkSize), [this] (const float* first, int firstCount, const float* second, int secondCount)
         {
-            const auto& result = detector->getResult();
-            latestPitchHz.store (result.pitchHz, std::memory_order_relaxed);
-            latestProbability.store (result.probability, std::memory_order_relaxed);
-            latestRms.store (result.rms, std::memory_order_relaxed);
-        }
+            detector->process (first, firstCount);
+            detector->process (second, secondCount);
 
-        fifoReadIndex.store ((readIndex + taken) % fifoCapacity, std::memory_order_release);
+            // A reset asked for meanwhile makes this result stale.
+            if (resetReadIndex.load() == noResetPending)
+            {
+                const auto& result = detector->getResult();
+                latestPitchHz.store (result.pitchHz, std::memory_order_relaxed);
+                latestProbability.store (result.probability, std::memory_order_relaxed);
+                latestRms.store (result.rms, std::memory_order_relaxed);
+            }
+        });
+
         samplesConsumed.signal();
     }
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "processor/dsp/SpscRing.h"
 #include "processor/pitch/PitchDetector.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 #include <memory>
-#include <vector>
 
 /** Background thread "TavrinOravel Pitch Analysis": receives the decimated
     mono input from the audio thread through a lock-free single-producer
@@ -43,7 +43,7 @@ public:
     float getLatestProbability() const noexcept { return latestProbability.load (std::memory_order_relaxed); }
     float getLatestRms() const noexcept         { return latestRms.load (std::memory_order_relaxed); }
 
-    int getFifoCapacity() const noexcept { return fifoCapacity; }
+    int getFifoCapacity() const noexcept { return fifo.getCapacity(); }
     int getChunkSize() const noexcept    { return chunkSize; }
 
     /** The current detector; read it only while the worker is idle (after
@@ -59,14 +59,12 @@ private:
     PitchAnalysisSettings analysisConfig;
     std::unique_ptr<PitchDetector> detector;
 
-    std::vector<float> fifoBuffer;
-    int fifoCapacity = 0;
-    std::atomic<int> fifoReadIndex { 0 }, fifoWriteIndex { 0 };
+    SpscRing fifo;
     int chunkSize = 1;
 
     juce::WaitableEvent dataReady, samplesConsumed;
 
-    // The write index at the last reset request, or noResetPending.
+    // The FIFO's write position at the last reset request, or noResetPending.
     static constexpr int noResetPending = -1;
     std::atomic<int> resetReadIndex { noResetPending };
 
