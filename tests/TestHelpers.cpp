@@ -58,6 +58,36 @@ void dispatchPendingMessages()
     }
 }
 
+bool waitFor (const std::function<bool()>& condition)
+{
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + 20000;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > giveUpAt)
+            return false;
+
+        dispatchPendingMessages();
+        juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+
+ProgramRun runProgram (const juce::String& executable, const juce::StringArray& args)
+{
+    juce::StringArray command { executable };
+    command.addArray (args);
+
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return { -1, "could not start " + executable };
+
+    const auto text = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    return { (int) process.getExitCode(), text };
+}
+
 void setParameter (AudioProcessor& processor, const juce::String& id, float realValue)
 {
     auto* param = processor.apvts.getParameter (id);

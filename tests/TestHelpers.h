@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/PrivateSettingsFolder.h"
 #include "common/TransportPlayHead.h"
 #include "processor/AudioProcessor.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace testing_support
@@ -25,6 +27,38 @@ void setParameter (AudioProcessor&, const juce::String& id, float realValue);
 /** Fills every channel with generator (channel, sampleIndexFromStart). */
 void fill (juce::AudioBuffer<float>&, long long startSample,
            const std::function<float (int, long long)>& generator);
+
+/** A test run in a private settings folder: the plug-in's user settings
+    file starts absent, and the real user's is never touched. */
+class TestWithPrivateSettings : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        settingsFolder.emplace();
+        // Refuse to run at all unless the settings now live in the private folder.
+        ASSERT_TRUE (settingsFolder->isInUse()) << settingsFile().getFullPathName();
+    }
+
+    void TearDown() override { settingsFolder.reset(); }
+
+    static juce::File settingsFile() { return PrivateSettingsFolder::settingsFile(); }
+
+    std::optional<PrivateSettingsFolder> settingsFolder;
+};
+
+/** Delivers messages until the condition holds; gives up (returning false)
+    after a generous limit only so that a broken check fails instead of hanging. */
+bool waitFor (const std::function<bool()>& condition);
+
+struct ProgramRun
+{
+    int exitCode;
+    juce::String output; // standard output and error together
+};
+
+/** Runs a program to its end (one minute at the most). */
+ProgramRun runProgram (const juce::String& executable, const juce::StringArray& args);
 
 /** A prepared stereo processor with the transport playing. */
 struct PreparedProcessor

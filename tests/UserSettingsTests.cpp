@@ -1,53 +1,18 @@
 #include "editor/UserSettings.h"
 
+#include "TestHelpers.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
-#include <string>
 
 namespace
 {
 constexpr const char* knobAnimation = "knobAnimationEnabled";
 constexpr const char* softStop = "softStopAt100Enabled";
 
-// Points HOME at a fresh temporary folder for the duration of each test, so
-// the settings file is created there and the real user's files stay untouched.
-class UserSettings : public testing::Test
+class UserSettings : public testing_support::TestWithPrivateSettings
 {
 protected:
-    void SetUp() override
-    {
-        if (const char* home = std::getenv ("HOME"))
-            savedHome = home;
-
-        temporaryHome = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("oravel-settings-home", {});
-        ASSERT_TRUE (temporaryHome.createDirectory());
-        ::setenv ("HOME", temporaryHome.getFullPathName().toRawUTF8(), 1);
-
-        // Refuse to run at all unless the application-data folder now lies
-        // inside the temporary home.
-        ASSERT_TRUE (settingsFile().isAChildOf (temporaryHome)) << settingsFile().getFullPathName();
-    }
-
-    void TearDown() override
-    {
-        if (savedHome.has_value())
-            ::setenv ("HOME", savedHome->c_str(), 1);
-        else
-            ::unsetenv ("HOME");
-
-        temporaryHome.deleteRecursively();
-    }
-
-    static juce::File settingsFile()
-    {
-        return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-            .getChildFile ("TavrinOravel")
-            .getChildFile ("Settings.xml");
-    }
-
     static void writeFile (const juce::String& text)
     {
         ASSERT_TRUE (settingsFile().getParentDirectory().createDirectory());
@@ -69,8 +34,6 @@ protected:
         return openUserSettings()->getBoolValue (key, true);
     }
 
-    std::optional<std::string> savedHome;
-    juce::File temporaryHome;
 };
 
 TEST_F (UserSettings, FirstRunReadsDefaultsAndTheFirstWriteCreatesTheFile)

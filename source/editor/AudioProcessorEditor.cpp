@@ -1,25 +1,81 @@
 #include "AudioProcessorEditor.h"
 
+#include "UserSettings.h"
+#include "WindowSize.h"
 #include "processor/AudioProcessor.h"
 
-AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p), parameterView (p)
+AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& p, MainViewEnvironment environment)
+    : juce::AudioProcessorEditor (p),
+      audioProcessor (p),
+      vBlankAttachment (this, [this] { runFrame (juce::Time::getMillisecondCounterHiRes() * 0.001); })
 {
-    processor.waveform.openEditorCount.fetch_add (1);
-    addAndMakeVisible (parameterView);
-    setSize (800, 572);
+    audioProcessor.waveform.openEditorCount.fetch_add (1);
+    setLookAndFeel (&styles);
+
+    mainView = std::make_unique<FullUiComponent> (tvui::Palette {}, std::move (environment));
+    addAndMakeVisible (*mainView);
+    addChildComponent (hostBypassOverlay);
+
+    connectControlsToParameters();
+    setWantsKeyboardFocus (true);
+
+    const auto firstSize = WindowSize::restore (*openUserSettings());
+
+    setResizable (false, true);
+    getConstrainer()->setFixedAspectRatio (WindowSize::aspectRatio);
+    setResizeLimits (WindowSize::minimumWidth, WindowSize::minimumHeight, WindowSize::maximumWidth, WindowSize::maximumHeight);
+    setSize (firstSize.getWidth(), firstSize.getHeight());
+
+    sizePersistenceEnabled = true;
+    WindowSize::save (getWidth(), getHeight());
 }
 
 AudioProcessorEditor::~AudioProcessorEditor()
 {
     // Never below 0, even if a host were to unbalance construction and destruction.
-    auto count = processor.waveform.openEditorCount.load();
-    while (count > 0 && ! processor.waveform.openEditorCount.compare_exchange_weak (count, count - 1))
+    auto count = audioProcessor.waveform.openEditorCount.load();
+    while (count > 0 && ! audioProcessor.waveform.openEditorCount.compare_exchange_weak (count, count - 1))
     {
     }
+
+    setLookAndFeel (nullptr);
+}
+
+void AudioProcessorEditor::connectControlsToParameters()
+{
+    auto& knob = mainView->getKnob();
+    auto& gainSlider = mainView->getGainSlider();
+
+    const auto writeParameter = [this] (const char* id, double value)
+    {
+        auto* parameter = audioProcessor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value));
+    };
+
+    knob.onValueChange = [writeParameter, &knob] { writeParameter ("eqMix", knob.getValue()); };
+    gainSlider.onValueChange = [writeParameter, &gainSlider] { writeParameter ("outputGain", gainSlider.getValue()); };
+
+    knob.setValue (audioProcessor.apvts.getRawParameterValue ("eqMix")->load(), juce::dontSendNotification);
+    mainView->updateOverdriveGlow();
+    gainSlider.setValue (audioProcessor.apvts.getRawParameterValue ("outputGain")->load(), juce::dontSendNotification);
+}
+
+void AudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
 }
 
 void AudioProcessorEditor::resized()
 {
-    parameterView.setBounds (getLocalBounds());
+    if (mainView != nullptr)
+        mainView->setBounds (getLocalBounds());
+
+    hostBypassOverlay.setBounds (getLocalBounds());
+
+    if (sizePersistenceEnabled)
+        WindowSize::save (getWidth(), getHeight());
+}
+
+void AudioProcessorEditor::runFrame (double)
+{
 }

@@ -1,7 +1,9 @@
 #include "RenderJob.h"
 
 #include "DemoSignal.h"
+#include "common/ArgumentReader.h"
 #include "common/OutputFile.h"
+#include "common/WavInput.h"
 #include "common/TransportPlayHead.h"
 #include "processor/AudioProcessor.h"
 
@@ -14,27 +16,9 @@ namespace
 {
 constexpr double demoSampleRate = 48000.0;
 
-std::optional<double> parseNumber (const juce::String& text)
-{
-    const auto utf8 = text.toStdString();
-    char* end = nullptr;
-    const auto value = std::strtod (utf8.c_str(), &end);
-
-    if (utf8.empty() || end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
-        return std::nullopt;
-
-    return value;
-}
-
 juce::String decibelsText (float gain)
 {
     return juce::String (juce::Decibels::gainToDecibels (gain, -100.0f), 1) + " dBFS";
-}
-
-void setParameter (AudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.apvts.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
 /** The deepest cut of the harmonic bands and the shelf over the render. */
@@ -97,30 +81,14 @@ juce::String openInput (const RenderSettings& settings, InputSource& source)
         return {};
     }
 
-    const auto& file = settings.input;
-    if (! file.existsAsFile())
-        return "cannot read '" + file.getFullPathName() + "': no such file";
-
-    juce::WavAudioFormat wav;
-    auto stream = file.createInputStream();
-    if (stream == nullptr)
-        return "cannot read '" + file.getFullPathName() + "'";
-
-    source.reader.reset (wav.createReaderFor (stream.release(), true));
+    juce::String error;
+    source.reader = openWavInput (settings.input, error);
     if (source.reader == nullptr)
-        return "'" + file.getFullPathName() + "' is not a WAV file";
+        return error;
 
     source.sampleRate = source.reader->sampleRate;
     source.numChannels = (int) source.reader->numChannels;
     source.length = source.reader->lengthInSamples;
-
-    if (source.numChannels < 1 || source.numChannels > 2)
-        return "'" + file.getFullPathName() + "' has " + juce::String (source.numChannels)
-             + " channels; only mono and stereo files can be processed";
-
-    if (! (source.sampleRate >= 8000.0 && source.sampleRate <= 768000.0))
-        return "'" + file.getFullPathName() + "' has an unsupported sample rate";
-
     return {};
 }
 } // namespace
@@ -128,98 +96,43 @@ juce::String openInput (const RenderSettings& settings, InputSource& source)
 std::optional<RenderSettings> parseRenderArguments (const juce::StringArray& args, juce::String& error)
 {
     RenderSettings settings;
-    bool haveInput = false;
+    ArgumentReader reader (args);
 
-    const auto numericOption = [&] (int& index, double low, double high) -> std::optional<double>
+    while (reader.next())
     {
-        const auto name = args[index];
-        if (index + 1 >= args.size())
-        {
-            error = name + " needs a value";
-            return std::nullopt;
-        }
-
-        const auto value = parseNumber (args[++index]);
-        if (! value || *value < low || *value > high)
-        {
-            error = name + " must be a number from " + juce::String (low) + " to " + juce::String (high);
-            return std::nullopt;
-        }
-
-        return value;
-    };
-
-    for (int i = 0; i < args.size(); ++i)
-    {
-        const auto& arg = args[i];
+        const auto arg = reader.current();
 
         if (arg == "-o")
         {
-            if (i + 1 >= args.size())
-            {
-                error = "-o needs a file name";
-                return std::nullopt;
-            }
-            settings.output = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+            if (const auto file = reader.file())
+                settings.output = *file;
         }
         else if (arg == "--pitch-log")
         {
-            if (i + 1 >= args.size())
-            {
-                error = "--pitch-log needs a file name";
-                return std::nullopt;
-            }
-            settings.pitchLog = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
-        }
-        else if (arg == "--mix")
-        {
-            const auto value = numericOption (i, 0.0, 125.0);
-            if (! value)
-                return std::nullopt;
-            settings.mixPercent = (float) *value;
-        }
-        else if (arg == "--gain")
-        {
-            const auto value = numericOption (i, -12.0, 12.0);
-            if (! value)
-                return std::nullopt;
-            settings.gainDb = (float) *value;
+            if (const auto file = reader.file())
+                settings.pitchLog = *file;
         }
         else if (arg == "--block")
         {
-            const auto value = numericOption (i, 1.0, 65536.0);
-            if (! value)
-                return std::nullopt;
-            if (*value != std::floor (*value))
+            if (const auto value = reader.number (1.0, 65536.0))
             {
-                error = "--block must be a whole number";
-                return std::nullopt;
+                if (! juce::exactlyEqual (*value, std::floor (*value)))
+                    reader.fail ("--block must be a whole number");
+
+                settings.blockSize = (int) *value;
             }
-            settings.blockSize = (int) *value;
         }
-        else if (arg == "--bypass")
+        else if (! readParameterOption (reader, settings.parameters))
         {
-            settings.bypass = true;
-        }
-        else if (arg.startsWith ("-") && arg.length() > 1)
-        {
-            error = "unknown option " + arg;
-            return std::nullopt;
-        }
-        else if (! haveInput)
-        {
-            settings.input = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
-            haveInput = true;
-        }
-        else
-        {
-            error = "more than one input file given";
-            return std::nullopt;
+            reader.readInput (settings.input);
         }
     }
 
+    if (! reader.finish (error))
+        return std::nullopt;
+
     if (settings.output == juce::File())
-        settings.output = haveInput ? settings.input.getSiblingFile (settings.input.getFileNameWithoutExtension() + ".oravel.wav")
+        settings.output = settings.input != juce::File() ? settings.input.getSiblingFile (settings.input.getFileNameWithoutExtension() + ".oravel.wav")
                                     : juce::File::getCurrentWorkingDirectory().getChildFile ("oravel-demo.wav");
 
     return settings;
@@ -264,20 +177,8 @@ juce::String runRender (const RenderSettings& settings, bool& ok)
     stream.release();
 
     AudioProcessor processor;
-    const auto channelSet = source.numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (channelSet);
-    layout.outputBuses.add (channelSet);
-    processor.setBusesLayout (layout);
-
-    TransportPlayHead transport; // an offline bounce: playing from the first sample on
-    processor.setPlayHead (&transport);
-    processor.setNonRealtime (true);
-    processor.setRateAndBufferSizeDetails (source.sampleRate, settings.blockSize);
-    setParameter (processor, "eqMix", settings.mixPercent);
-    setParameter (processor, "outputGain", settings.gainDb);
-    setParameter (processor, "bypass", settings.bypass ? 1.0f : 0.0f);
-    processor.prepareToPlay (source.sampleRate, settings.blockSize);
+    TransportPlayHead transport;
+    prepareForOfflineRun (processor, transport, source.numChannels, source.sampleRate, settings.blockSize, settings.parameters);
 
     juce::AudioBuffer<float> block (source.numChannels, settings.blockSize);
     juce::MidiBuffer midi;
@@ -325,8 +226,8 @@ juce::String runRender (const RenderSettings& settings, bool& ok)
     const auto seconds = (double) source.length / source.sampleRate;
     return juce::String (settings.input == juce::File() ? "demo" : settings.input.getFileName())
          + ": " + juce::String (seconds, 2) + " s at " + juce::String (source.sampleRate, 0) + " Hz, "
-         + juce::String (source.numChannels) + " ch, mix " + juce::String (settings.mixPercent, 1) + " %"
-         + (settings.bypass ? " (bypassed)" : "")
+         + juce::String (source.numChannels) + " ch, mix " + juce::String (settings.parameters.mixPercent, 1) + " %"
+         + (settings.parameters.bypass ? " (bypassed)" : "")
          + "; peak in " + decibelsText (peakIn) + ", out " + decibelsText (peakOut)
          + "; fundamental " + juce::String (processor.display.fundamentalHz.load(), 1) + " Hz"
          + "; deepest harmonic cut " + deepest.describe()

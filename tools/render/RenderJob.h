@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/OfflineProcessor.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -10,9 +12,7 @@ struct RenderSettings
     juce::File input;           // none: the built-in demo
     juce::File output;
     juce::File pitchLog;        // none: no log
-    float mixPercent = 100.0f;
-    float gainDb = 0.0f;
-    bool bypass = false;
+    ParameterSettings parameters;
     int blockSize = 512;
 };
 

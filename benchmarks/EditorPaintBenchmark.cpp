@@ -1,0 +1,76 @@
+#include "common/PrivateSettingsFolder.h"
+#include "editor/AudioProcessorEditor.h"
+#include "processor/AudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+/** An editor at the default size, offscreen, with no update check, in a
+    private settings folder. */
+struct OffscreenEditor
+{
+    OffscreenEditor() { editor.setSize (800, 572); }
+
+    void paint()
+    {
+        juce::Graphics g (canvas);
+        editor.paintEntireComponent (g, true);
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    PrivateSettingsFolder settings;
+    AudioProcessor processor;
+    AudioProcessorEditor editor { processor, MainViewEnvironment { juce::URL(), nullptr } };
+    juce::Image canvas { juce::Image::ARGB, 800, 572, true };
+};
+
+/** One full paint of the editor with warm caches, as a repaint of the whole
+    window costs once nothing has changed size. */
+void BM_EditorPaintSteady (benchmark::State& state)
+{
+    OffscreenEditor fixture;
+    fixture.paint();
+
+    for (auto _ : state)
+    {
+        fixture.paint();
+        benchmark::DoNotOptimize (fixture.canvas.getPixelAt (400, 300));
+    }
+}
+BENCHMARK (BM_EditorPaintSteady)->Unit (benchmark::kMicrosecond);
+
+/** The main view's own paint with warm caches, without its children: what
+    runs behind the animated figure at every frame in which it moves. */
+void BM_MainViewPaintSteady (benchmark::State& state)
+{
+    OffscreenEditor fixture;
+    fixture.paint();
+    auto& mainView = *fixture.editor.getMainView();
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (fixture.canvas);
+        mainView.paint (g);
+        benchmark::DoNotOptimize (fixture.canvas.getPixelAt (400, 300));
+    }
+}
+BENCHMARK (BM_MainViewPaintSteady)->Unit (benchmark::kMicrosecond);
+
+/** A resize by one step and the paint after it, which rebuilds every cache
+    (background pictures, texts, the controls' shadows). */
+void BM_EditorResizeAndPaint (benchmark::State& state)
+{
+    OffscreenEditor fixture;
+    bool larger = false;
+
+    for (auto _ : state)
+    {
+        larger = ! larger;
+        fixture.editor.setSize (larger ? 801 : 800, 572);
+        fixture.paint();
+        benchmark::DoNotOptimize (fixture.canvas.getPixelAt (400, 300));
+    }
+}
+BENCHMARK (BM_EditorResizeAndPaint)->Unit (benchmark::kMillisecond);
+} // namespace
