@@ -39,7 +39,6 @@ public:
     MultiBiquad* designCut() noexcept;
 
     const Settings& getSettings() const noexcept { return settings; }
-    const juce::dsp::IIR::Coefficients<float>& getBellCoefficients() const noexcept { return getCutCoefficients(); }
 
 private:
     Settings settings;

@@ -31,7 +31,6 @@ public:
 
     float getMaximumCutDb() const noexcept { return getGainComputer().maximumCutDb; }
     float getThresholdDb() const noexcept { return getGainComputer().thresholdDb; }
-    const juce::dsp::IIR::Coefficients<float>& getShelfCoefficients() const noexcept { return getCutCoefficients(); }
 
 private:
     float cornerFrequency = 20.0f;
