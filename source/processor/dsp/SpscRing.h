@@ -18,7 +18,7 @@
 class SpscRing
 {
 public:
-    explicit SpscRing (int capacity = 0) { setCapacity (capacity); }
+    explicit SpscRing (int initialCapacity = 0) { setCapacity (initialCapacity); }
 
     /** Allocates room for capacity - 1 values and empties the ring. Call it
         only while neither side runs. */
