@@ -64,8 +64,6 @@ target_compile_definitions(TavrinOravel
         JUCE_USE_OGGVORBIS=0
         JUCE_USE_MP3AUDIOFORMAT=0
         JUCE_DSP_USE_SHARED_FFTW=${ORAVEL_SHARED_FFTW}
-        # JUCE's new/delete hooks let the tests prove the audio thread never allocates.
-        JUCE_ENABLE_ALLOCATION_HOOKS=1
         ORAVEL_WEBSITE="${ORAVEL_WEBSITE}")
 
 # Debian's patched plug-in client falls back to the product name as the LV2 URI

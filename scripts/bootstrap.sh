@@ -5,6 +5,8 @@
 # The system's apt sources are never changed: the source package comes through
 # a private, temporary apt configuration whose mirror is read from the
 # machine's own apt configuration.
+#   --rtsan  also installs Clang 22 with its RealtimeSanitizer runtime, which
+#            scripts/test.sh uses for the real-time tests
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -20,6 +22,9 @@ packages=(
     libgl-dev libglu1-mesa-dev mesa-common-dev zlib1g-dev libpng-dev libjpeg-dev
     lv2-dev libfftw3-dev
 )
+if [ "${1:-}" = "--rtsan" ]; then
+    packages+=(clang-22 libclang-rt-22-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

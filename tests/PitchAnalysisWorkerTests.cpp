@@ -220,3 +220,40 @@ TEST (PitchAnalysisWorkerConcurrency, PushAndResetWhileAnalysing)
         EXPECT_TRUE (std::isfinite (worker.getLatestPitchHz()));
     }
 }
+
+// The interleaving that once left a stale pitch in place after a transport
+// restart: the worker finds no reset pending and analyses the old material,
+// the audio thread asks for a reset meanwhile, and only then does the worker
+// store its result.
+TEST (PitchAnalysisWorkerHandOver, AResultStoredAfterAResetRequestIsNeverRead)
+{
+    PitchHandOver handOver;
+    handOver.clear();
+    const PitchResult oldMaterial { 220.0f, 0.9f, 0.2f }, newMaterial { 330.0f, 0.8f, 0.3f };
+
+    handOver.publish (oldMaterial);
+    EXPECT_EQ (handOver.getPitchHz(), 220.0f);
+
+    ASSERT_FALSE (handOver.isResetPending());          // the worker goes on with the old material
+    handOver.requestReset (1234);                      // the transport restarts
+    EXPECT_EQ (handOver.getPitchHz(), 0.0f) << "0 at once";
+    handOver.publish (oldMaterial);                    // the worker's late store
+    EXPECT_EQ (handOver.getPitchHz(), 0.0f);
+    EXPECT_EQ (handOver.getProbability(), 0.0f);
+    EXPECT_EQ (handOver.getRms(), 0.0f);
+
+    // A second restart before the worker gets to the first: it carries out
+    // the newest request, and only results after that reset count.
+    handOver.requestReset (2000);
+    const auto request = handOver.getPendingReset();
+    ASSERT_TRUE (request.has_value());
+    EXPECT_EQ (request->fifoReadIndex, 2000);
+    handOver.completeReset (request->generation);
+    EXPECT_FALSE (handOver.isResetPending());
+    EXPECT_EQ (handOver.getPitchHz(), 0.0f);
+
+    handOver.publish (newMaterial);
+    EXPECT_EQ (handOver.getPitchHz(), 330.0f);
+    EXPECT_EQ (handOver.getProbability(), 0.8f);
+    EXPECT_EQ (handOver.getRms(), 0.3f);
+}

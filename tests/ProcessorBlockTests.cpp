@@ -292,35 +292,35 @@ TEST (ProcessorBlock, UnusualBlocksDoNotCrash)
     p.processor.processBlock (empty, midi);
 }
 
-TEST (ProcessorBlock, SteadyStateProcessingDoesNotAllocate)
+TEST (ProcessorBlock, ABlockLargerThanPromisedGoesThroughInPromisedPieces)
 {
-    for (const auto channels : { 1, 2 })
-        for (const auto rate : { 44100.0, 96000.0, 192000.0 })
-            for (const auto blockSize : { 1, 32, 512, 2048 })
-            {
-                SCOPED_TRACE (juce::String (channels) + " ch, " + juce::String (rate) + " Hz, " + juce::String (blockSize));
-                PreparedProcessor p (rate, blockSize, channels);
-                setParameter (p.processor, "eqMix", 110.0f);
-                p.processor.waveform.openEditorCount = 1;
-                const auto generator = [rate] (int ch, long long i) { return sine (220.0, rate, i) + 0.1f * noiseSample (ch, i); };
-                p.run (4, generator);
-
-                juce::AudioBuffer<float> buffer (channels, blockSize);
-                testing_support::fill (buffer, p.position, generator);
-                EXPECT_FALSE (testing_support::allocatesDuring ([&]
-                {
-                    for (int b = 0; b < 8; ++b)
-                        p.processor.processBlock (buffer, p.midi);
-                }));
-            }
-}
-
-TEST (ProcessorBlock, AllocationProbeSeesAnAllocation)
-{
-    // Guards the zero-allocation test above against a probe that sees nothing.
-    EXPECT_TRUE (testing_support::allocatesDuring ([]
+    // With the transport stopped nothing depends on how the host cut the
+    // blocks but the wet path, which must see the promised size at most.
+    constexpr int promised = 256, pieces = 5;
+    PreparedProcessor oversized (48000.0, promised), regular (48000.0, promised);
+    for (auto* p : { &oversized, &regular })
     {
-        auto* volatile block = new int[64];
-        delete[] block;
-    }));
+        setParameter (p->processor, "eqMix", 125.0f);
+        p->playHead.playing = false;
+        p->processor.waveform.openEditorCount = 1;
+    }
+
+    const auto generator = [] (int ch, long long i) { return sine (5500.0, 48000.0, i) + 0.2f * noiseSample (ch, i); };
+    regular.run (1, generator);
+    oversized.run (1, generator);
+
+    juce::AudioBuffer<float> large (2, promised * pieces - 7);
+    testing_support::fill (large, promised, generator);
+    EXPECT_FALSE (testing_support::allocatesDuring ([&] { oversized.processor.processBlock (large, oversized.midi); }));
+
+    for (int start = 0; start < large.getNumSamples(); start += promised)
+    {
+        juce::AudioBuffer<float> block (2, juce::jmin (promised, large.getNumSamples() - start));
+        testing_support::fill (block, promised + start, generator);
+        regular.processor.processBlock (block, regular.midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                ASSERT_EQ (large.getSample (ch, start + i), block.getSample (ch, i)) << "sample " << start + i;
+    }
 }

@@ -13,42 +13,83 @@ namespace juce::detail
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
-namespace testing_support
-{
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+#if defined (__has_feature)
+ #if __has_feature (realtime_sanitizer)
+  #define ORAVEL_REALTIME_SANITIZER 1
+ #endif
+#endif
+
+// The test programs count the calls of new and delete per thread, in place
+// of the standard ones; the shipped plug-in has no such hook.
 namespace
 {
-// JUCE's allocation checker reports through a running UnitTest, so the work
-// runs inside a private one and its failure count is the answer.
-class AllocationProbe final : public juce::UnitTest
+thread_local long long allocationCallsOnThisThread = 0;
+
+void* allocate (std::size_t size, std::size_t alignment)
 {
-public:
-    explicit AllocationProbe (const std::function<void()>& w)
-        : juce::UnitTest ("allocation probe", "oravel-internal"), work (w) {}
+    ++allocationCallsOnThisThread;
+    size = std::max (size, (std::size_t) 1);
 
-    void runTest() override
-    {
-        beginTest ("work");
-        const juce::UnitTestAllocationChecker checker (*this);
-        work();
-    }
+    auto* memory = alignment <= alignof (std::max_align_t)
+                     ? std::malloc (size)
+                     : std::aligned_alloc (alignment, (size + alignment - 1) / alignment * alignment);
 
-private:
-    const std::function<void()>& work;
-};
+    if (memory == nullptr)
+        throw std::bad_alloc();
 
-class SilentRunner final : public juce::UnitTestRunner
+    return memory;
+}
+
+void release (void* memory) noexcept
 {
-    void logMessage (const juce::String&) override {}
-};
+    ++allocationCallsOnThisThread;
+    std::free (memory);
+}
 } // namespace
 
+void* operator new (std::size_t size) { return allocate (size, alignof (std::max_align_t)); }
+void* operator new (std::size_t size, std::align_val_t alignment) { return allocate (size, (std::size_t) alignment); }
+void operator delete (void* memory) noexcept { release (memory); }
+void operator delete (void* memory, std::size_t) noexcept { release (memory); }
+void operator delete (void* memory, std::align_val_t) noexcept { release (memory); }
+void operator delete (void* memory, std::size_t, std::align_val_t) noexcept { release (memory); }
+
+namespace testing_support
+{
 bool allocatesDuring (const std::function<void()>& work)
 {
-    AllocationProbe probe (work);
-    SilentRunner runner;
-    runner.setAssertOnFailure (false);
-    runner.runTests ({ &probe });
-    return runner.getNumResults() != 1 || runner.getResult (0)->failures != 0;
+    const auto before = allocationCallsOnThisThread;
+    work();
+    return allocationCallsOnThisThread != before;
+}
+
+#if ORAVEL_REALTIME_SANITIZER
+namespace
+{
+// The one place the tests enter a real-time context: RealtimeSanitizer treats
+// a nonblocking function and everything it calls as real-time code. Marking
+// the harness rather than the processor keeps the shipped code free of
+// sanitizer attributes, and leaves the offline render, which may wait for
+// the analysis on purpose, out of the check.
+void callInRealtimeContext (const std::function<void()>& work) [[clang::nonblocking]]
+{
+    work();
+}
+} // namespace
+#endif
+
+void runAsAudioThread (const std::function<void()>& work)
+{
+   #if ORAVEL_REALTIME_SANITIZER
+    callInRealtimeContext (work);
+   #else
+    work();
+   #endif
 }
 
 void dispatchPendingMessages()

@@ -15,9 +15,13 @@
 namespace testing_support
 {
 
-/** True when work calls new or delete on the calling thread, as JUCE's
-    allocation checker sees it. */
+/** True when work calls new or delete on the calling thread. */
 bool allocatesDuring (const std::function<void()>& work);
+
+/** Runs work as the audio thread runs the processor. Built with
+    RealtimeSanitizer, work runs in a real-time context, and any allocation,
+    lock or blocking call in it stops the test program with a report. */
+void runAsAudioThread (const std::function<void()>& work);
 
 /** Delivers every message waiting on the message thread's queue. */
 void dispatchPendingMessages();

@@ -84,6 +84,7 @@ private:
     void updateMeter (const juce::AudioBuffer<float>&, std::array<float, 2>& envelopes,
                       std::array<std::atomic<float>, 2>& levelsDb) noexcept;
     void applyOutputGain (juce::AudioBuffer<float>&) const noexcept;
+    void processWet (juce::AudioBuffer<float>&, float mixPercent, float mix) noexcept;
 
     std::atomic<float>& eqMix;
     std::atomic<float>& outputGain;
@@ -95,6 +96,7 @@ private:
 
     EqualiserChain chain;
     juce::AudioBuffer<float> dryBuffer;
+    int maximumBlockSize = 1; // as promised by prepareToPlay
 
     int analysisDecimation = 1;
     int decimationCount = 0;

@@ -20,6 +20,7 @@ float channelPeak (const juce::AudioBuffer<float>& buffer, int channel) noexcept
 void AudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     const auto maxBlock = juce::jmax (1, maximumExpectedSamplesPerBlock);
+    maximumBlockSize = maxBlock;
 
     analysisDecimation = (int) std::ceil (sampleRate / 48000.0);
     if (analysisDecimation < 2)
@@ -251,10 +252,26 @@ void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         copyPitchResult();
     }
 
+    // The stages' scratch holds the promised block size: a longer block goes
+    // through in pieces of that size, so nothing grows on the audio thread.
+    const auto numSamples = buffer.getNumSamples();
+
+    for (int start = 0; start < numSamples; start += maximumBlockSize)
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                        juce::jmin (maximumBlockSize, numSamples - start));
+        processWet (piece, mixPercent, mix);
+    }
+
+    applyOutputGain (buffer);
+    updateMeter (buffer, outputMeterEnvelope, display.outputLevelDb);
+}
+
+void AudioProcessor::processWet (juce::AudioBuffer<float>& buffer, float mixPercent, float mix) noexcept
+{
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
-    // Grows only for a block larger than promised; otherwise reuses its memory.
     dryBuffer.setSize (numChannels, numSamples, false, false, true);
     for (int ch = 0; ch < numChannels; ++ch)
         dryBuffer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
@@ -275,9 +292,6 @@ void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         for (int i = 0; i < numSamples; ++i)
             wet[i] = dry[i] * (1.0f - mix) + wet[i] * mix;
     }
-
-    applyOutputGain (buffer);
-    updateMeter (buffer, outputMeterEnvelope, display.outputLevelDb);
 }
 
 void AudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

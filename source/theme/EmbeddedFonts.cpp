@@ -42,12 +42,12 @@ constexpr uint32_t tagOf (const char (&tag)[5]) noexcept
 }
 } // namespace
 
-juce::SpinLock EmbeddedFonts::instanceLock;
+std::mutex EmbeddedFonts::instanceLock;
 std::weak_ptr<EmbeddedFonts> EmbeddedFonts::currentInstance;
 
 std::shared_ptr<EmbeddedFonts> EmbeddedFonts::getInstance()
 {
-    const juce::SpinLock::ScopedLockType lock (instanceLock);
+    const std::scoped_lock lock (instanceLock);
 
     if (auto live = currentInstance.lock())
         return live;

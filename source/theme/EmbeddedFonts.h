@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace tvui
 {
@@ -39,7 +40,8 @@ private:
 
     std::map<juce::String, Entry> entries;
 
-    static juce::SpinLock instanceLock;
+    // Held while the typefaces load: a caller that has to wait sleeps.
+    static std::mutex instanceLock;
     static std::weak_ptr<EmbeddedFonts> currentInstance;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EmbeddedFonts)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -16,9 +17,20 @@ struct FormatCase
     juce::String bundle;
 };
 
-// The VST3 library sits in <bundle>/Contents/<arch>-linux.
-const auto vst3Bundle = juce::File (ORAVEL_VST3_LIBRARY).getParentDirectory().getParentDirectory()
-                            .getParentDirectory().getFullPathName();
+/** The formats this build made, each with its bundle. */
+std::vector<FormatCase> builtFormats()
+{
+    std::vector<FormatCase> formats;
+   #if JUCE_PLUGINHOST_VST3
+    // The VST3 library sits in <bundle>/Contents/<platform folder>.
+    const auto vst3Bundle = juce::File (ORAVEL_VST3_LIBRARY).getParentDirectory().getParentDirectory().getParentDirectory();
+    formats.push_back ({ "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, vst3Bundle.getFullPathName() });
+   #endif
+   #if JUCE_PLUGINHOST_LV2
+    formats.push_back ({ "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, ORAVEL_LV2_BUNDLE });
+   #endif
+    return formats;
+}
 
 void PrintTo (const FormatCase& c, std::ostream* os) { *os << c.name; }
 
@@ -142,9 +154,7 @@ TEST_P (HostedPlugin, ProcessesBlocks)
     instance->releaseResources();
 }
 
-INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin,
-    testing::Values (FormatCase { "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, vst3Bundle },
-                     FormatCase { "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, ORAVEL_LV2_BUNDLE }),
+INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, testing::ValuesIn (builtFormats()),
     [] (const testing::TestParamInfo<FormatCase>& info) { return std::string (info.param.name); });
 
 int main (int argc, char** argv)

@@ -2,14 +2,23 @@
 
 #include <cmath>
 
+#if defined (__has_feature)
+ #if __has_feature (realtime_sanitizer)
+  #include <sanitizer/rtsan_interface.h>
+  #define ORAVEL_REALTIME_SANITIZER 1
+ #endif
+#endif
+
 // The audio thread is the FIFO's producer and the worker its consumer. A reset
-// request is handed over as the FIFO's write position at the time of the
-// request: the worker discards up to it, which keeps the FIFO single-producer
+// request carries the FIFO's write position at the time of the request: the
+// worker discards up to it, which keeps the FIFO single-producer
 // single-consumer. The request is stored before the samples that follow it
 // are pushed, and the worker takes its count of ready samples before it looks
 // for a request, both sequentially consistent: a worker that sees samples
 // pushed after a request also sees the request, so it never analyses them
-// with the old state nor moves its read index backwards.
+// with the old state nor moves its read index backwards. Results are tagged
+// with the generation of the last reset (see PitchHandOver), so one of the
+// material before a request is never read after it.
 
 PitchAnalysisWorker::PitchAnalysisWorker()
     : juce::Thread ("TavrinOravel Pitch Analysis")
@@ -38,17 +47,9 @@ void PitchAnalysisWorker::restart (double analysisRate, int reserveSamples)
 
     fifo.setCapacity (juce::jmax (4096, (int) std::ceil (analysisRate * 0.5)));
     chunkSize = juce::jmax (1, 4 * reserveSamples);
-    resetReadIndex.store (noResetPending);
-    clearLatestResult();
+    handOver.clear();
 
     startThread (juce::Thread::Priority::normal);
-}
-
-void PitchAnalysisWorker::clearLatestResult() noexcept
-{
-    latestPitchHz.store (0.0f, std::memory_order_relaxed);
-    latestProbability.store (0.0f, std::memory_order_relaxed);
-    latestRms.store (0.0f, std::memory_order_relaxed);
 }
 
 int PitchAnalysisWorker::push (const float* samples, int count) noexcept
@@ -56,15 +57,20 @@ int PitchAnalysisWorker::push (const float* samples, int count) noexcept
     const auto taken = fifo.push (samples, count);
 
     if (taken > 0)
+    {
+       #if ORAVEL_REALTIME_SANITIZER
+        // The one lock the audio thread may take: the event's, briefly, to wake the worker.
+        const __rtsan::ScopedDisabler wakingTheWorker;
+       #endif
         dataReady.signal();
+    }
 
     return taken;
 }
 
 void PitchAnalysisWorker::requestReset() noexcept
 {
-    resetReadIndex.store (fifo.getWritePosition());
-    clearLatestResult();
+    handOver.requestReset (fifo.getWritePosition());
 }
 
 bool PitchAnalysisWorker::waitUntilConsumed (int timeoutMs) const
@@ -73,7 +79,7 @@ bool PitchAnalysisWorker::waitUntilConsumed (int timeoutMs) const
 
     for (;;)
     {
-        if (resetReadIndex.load() == noResetPending && fifo.getNumReady() == 0)
+        if (! handOver.isResetPending() && fifo.getNumReady() == 0)
             return true;
 
         const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
@@ -98,16 +104,14 @@ void PitchAnalysisWorker::consumeReadySamples()
     while (! threadShouldExit())
     {
         const auto ready = fifo.getNumReady();
-        auto resetIndex = resetReadIndex.load();
 
-        if (resetIndex != noResetPending)
+        if (const auto request = handOver.getPendingReset())
         {
             detector->reset();
-            clearLatestResult();
-            fifo.discardUpTo (resetIndex);
-            // Cleared only now, so a waiter never sees the request done before
-            // the reset is; a newer request stays pending for the next turn.
-            resetReadIndex.compare_exchange_strong (resetIndex, noResetPending);
+            fifo.discardUpTo (request->fifoReadIndex);
+            // Done only now, so a waiter never sees the request carried out
+            // before the reset is; a newer request stays pending for the next turn.
+            handOver.completeReset (request->generation);
             samplesConsumed.signal();
             continue;
         }
@@ -122,15 +126,7 @@ void PitchAnalysisWorker::consumeReadySamples()
         {
             detector->process (first, firstCount);
             detector->process (second, secondCount);
-
-            // A reset asked for meanwhile makes this result stale.
-            if (resetReadIndex.load() == noResetPending)
-            {
-                const auto& result = detector->getResult();
-                latestPitchHz.store (result.pitchHz, std::memory_order_relaxed);
-                latestProbability.store (result.probability, std::memory_order_relaxed);
-                latestRms.store (result.rms, std::memory_order_relaxed);
-            }
+            handOver.publish (detector->getResult());
         });
 
         samplesConsumed.signal();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "processor/dsp/SpscRing.h"
-#include "processor/pitch/PitchDetector.h"
+#include "processor/pitch/PitchHandOver.h"
 
 #include <juce_core/juce_core.h>
 
@@ -39,9 +39,9 @@ public:
         that may wait, such as an offline render; never call it in real time. */
     bool waitUntilConsumed (int timeoutMs) const;
 
-    float getLatestPitchHz() const noexcept     { return latestPitchHz.load (std::memory_order_relaxed); }
-    float getLatestProbability() const noexcept { return latestProbability.load (std::memory_order_relaxed); }
-    float getLatestRms() const noexcept         { return latestRms.load (std::memory_order_relaxed); }
+    float getLatestPitchHz() const noexcept     { return handOver.getPitchHz(); }
+    float getLatestProbability() const noexcept { return handOver.getProbability(); }
+    float getLatestRms() const noexcept         { return handOver.getRms(); }
 
     int getFifoCapacity() const noexcept { return fifo.getCapacity(); }
     int getChunkSize() const noexcept    { return chunkSize; }
@@ -54,7 +54,6 @@ private:
     void run() override;
     void stopWorker();
     void consumeReadySamples();
-    void clearLatestResult() noexcept;
 
     PitchAnalysisSettings analysisConfig;
     std::unique_ptr<PitchDetector> detector;
@@ -63,12 +62,7 @@ private:
     int chunkSize = 1;
 
     juce::WaitableEvent dataReady, samplesConsumed;
-
-    // The FIFO's write position at the last reset request, or noResetPending.
-    static constexpr int noResetPending = -1;
-    std::atomic<int> resetReadIndex { noResetPending };
-
-    std::atomic<float> latestPitchHz { 0.0f }, latestProbability { 0.0f }, latestRms { 0.0f };
+    PitchHandOver handOver;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PitchAnalysisWorker)
 };
