@@ -1,7 +1,7 @@
 // The pitch analysis alone: the detector's process over ten seconds of a
 // noisy harmonic tone, fed in the chunks the worker hands it.
 
-#include "processor/PitchDetector.h"
+#include "processor/pitch/PitchDetector.h"
 
 #include <benchmark/benchmark.h>
 

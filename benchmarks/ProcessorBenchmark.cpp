@@ -4,7 +4,7 @@
 // audio processed per second of CPU time on the audio thread.
 
 #include "processor/AudioProcessor.h"
-#include "processor/LoudnessCompensation.h"
+#include "processor/equaliser/LoudnessCompensation.h"
 #include "common/TransportPlayHead.h"
 
 #include <benchmark/benchmark.h>

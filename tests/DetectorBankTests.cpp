@@ -2,15 +2,15 @@
 // end every block exactly where running it alone, sample by sample, would.
 
 #include "EqualiserTestSupport.h"
-#include "processor/DetectorBank.h"
-#include "processor/FilterDesign.h"
+#include "processor/dsp/DetectorBank.h"
+#include "processor/dsp/FilterDesign.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-using namespace equaliser_test;
+using namespace testing_support;
 
 namespace
 {

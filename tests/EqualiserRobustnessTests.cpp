@@ -11,7 +11,7 @@
 #include <limits>
 #include <optional>
 
-using namespace equaliser_test;
+using namespace testing_support;
 
 namespace
 {

@@ -1,11 +1,11 @@
 #include "EqualiserTestSupport.h"
-#include "processor/EqualiserChain.h"
+#include "processor/equaliser/EqualiserChain.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-using namespace equaliser_test;
+using namespace testing_support;
 
 namespace
 {

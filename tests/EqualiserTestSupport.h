@@ -3,17 +3,17 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "processor/HarmonicStage.h"
-#include "processor/LowCutStage.h"
-#include "processor/PresenceStage.h"
-#include "processor/ResonanceStage.h"
+#include "processor/equaliser/HarmonicStage.h"
+#include "processor/equaliser/LowCutStage.h"
+#include "processor/equaliser/PresenceStage.h"
+#include "processor/equaliser/ResonanceStage.h"
 
 #include <cmath>
 #include <functional>
 #include <memory>
 
 // Signals and measurements shared by the equaliser tests.
-namespace equaliser_test
+namespace testing_support
 {
 inline float sine (double frequency, double sampleRate, long long index, float amplitude)
 {
@@ -180,4 +180,4 @@ inline const char* stageName (StageKind kind)
 
     return "";
 }
-} // namespace equaliser_test
+} // namespace testing_support

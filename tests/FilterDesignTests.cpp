@@ -1,5 +1,5 @@
 #include "EqualiserTestSupport.h"
-#include "processor/FilterDesign.h"
+#include "processor/dsp/FilterDesign.h"
 
 #include <gtest/gtest.h>
 
@@ -109,7 +109,7 @@ TEST_P (FilterDesignResponse, MatchesTheClosedFormResponse)
         if (expected < 1.0e-4)
             EXPECT_LT (measured, 1.0e-4);
         else
-            EXPECT_NEAR (equaliser_test::toDb (measured), equaliser_test::toDb (expected), 0.02);
+            EXPECT_NEAR (testing_support::toDb (measured), testing_support::toDb (expected), 0.02);
     }
 }
 

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-using namespace equaliser_test;
+using namespace testing_support;
 
 namespace
 {

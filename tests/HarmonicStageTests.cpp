@@ -1,13 +1,13 @@
 #include "EqualiserTestSupport.h"
-#include "processor/EqualiserChain.h"
-#include "processor/FilterDesign.h"
+#include "processor/equaliser/EqualiserChain.h"
+#include "processor/dsp/FilterDesign.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-using namespace equaliser_test;
+using namespace testing_support;
 
 namespace
 {
@@ -207,7 +207,7 @@ TEST (HarmonicStage, ShelfCutsTheRegionBelowTheTenthHarmonicDeeperAtFullDepth)
 
         // The shelf sits at the tenth harmonic with that gain: the whole gain
         // far below, half of it at the corner, nothing far above.
-        const auto& shelf = fixture.stage.getShelf().getShelfCoefficients();
+        const auto& shelf = fixture.stage.getShelf().getCutCoefficients();
         EXPECT_NEAR (toDb (shelf.getMagnitudeForFrequency (20.0, rate)), gain, 0.05);
         EXPECT_NEAR (toDb (shelf.getMagnitudeForFrequency (fixture.stage.getShelfFrequency(), rate)), gain / 2.0f, 0.05);
         EXPECT_NEAR (toDb (shelf.getMagnitudeForFrequency (20000.0, rate)), 0.0, 0.2);
@@ -277,7 +277,7 @@ TEST (HarmonicStage, DisabledBandsReleaseTheirCutAndHoldTheNeutralBell)
     MultiBiquad neutral;
     FilterDesign::setNeutral (neutral, rate);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ (fixture.stage.getBand (1).getBellCoefficients().getRawCoefficients()[i],
+        EXPECT_EQ (fixture.stage.getBand (1).getCutCoefficients().getRawCoefficients()[i],
                    neutral.getCoefficients().getRawCoefficients()[i]);
 
     fixture.run (0.5, 220.0f, 0.9f, harmonicTone (220.0));

@@ -1,4 +1,4 @@
-#include "processor/LoudnessCompensation.h"
+#include "processor/equaliser/LoudnessCompensation.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-using namespace pitch_signals;
+using namespace testing_support;
 using testing_support::PreparedProcessor;
 
 namespace

@@ -1,7 +1,7 @@
 #include "PitchTestSignals.h"
 #include "TestHelpers.h"
 
-#include "processor/PitchDetector.h"
+#include "processor/pitch/PitchDetector.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <cmath>
 #include <numeric>
 
-using namespace pitch_signals;
+using namespace testing_support;
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "processor/PitchHmm.h"
+#include "processor/pitch/PitchHmm.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 // Test tones for the pitch analysis, as functions of the sample index.
-namespace pitch_signals
+namespace testing_support
 {
 using Signal = std::function<float (long long)>;
 
@@ -73,4 +73,4 @@ inline double cents (double hz, double referenceHz)
 {
     return 1200.0 * std::log2 (hz / referenceHz);
 }
-} // namespace pitch_signals
+} // namespace testing_support

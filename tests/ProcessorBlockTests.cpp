@@ -136,11 +136,11 @@ TEST (ProcessorBlock, WaveformRingMovesOnlyWhileAnEditorIsOpen)
     const auto opposite = [] (int ch, long long i) { return (ch == 0 ? 1.0f : -1.0f) * sine (1000.0, 48000.0, i); };
 
     p.run (3, opposite);
-    EXPECT_EQ (p.processor.waveform.waveformWriteIndex.load(), 0);
+    EXPECT_EQ (p.processor.waveform.getNumReady(), 0);
 
     p.processor.waveform.openEditorCount = 1;
     p.run (2, opposite);
-    EXPECT_EQ (p.processor.waveform.waveformWriteIndex.load(), 512);
+    EXPECT_EQ (p.processor.waveform.getNumReady(), 512);
 
     std::vector<float> values (600, 1.0f);
     EXPECT_EQ (p.processor.waveform.pop (values.data(), 600), 512);

@@ -2,7 +2,7 @@
 
 #include "FrameAmounts.h"
 #include "processor/AudioProcessor.h"
-#include "processor/MultiBiquad.h"
+#include "processor/dsp/MultiBiquad.h"
 
 #include <array>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "AudioProcessor.h"
+#include "processor/AudioProcessor.h"
 
 #include "editor/AudioProcessorEditor.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EqualiserChain.h"
-#include "PitchAnalysisWorker.h"
-#include "WaveformFeed.h"
+#include "processor/equaliser/EqualiserChain.h"
+#include "processor/pitch/PitchAnalysisWorker.h"
+#include "processor/WaveformFeed.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

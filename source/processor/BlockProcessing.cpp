@@ -1,25 +1,13 @@
 // The audio-thread side of AudioProcessor: preparation, reset and the block
 // processing of the wet/dry engine.
 
-#include "AudioProcessor.h"
+#include "processor/AudioProcessor.h"
+#include "processor/dsp/Levels.h"
 
 #include <cmath>
 
 namespace
 {
-float decibelsToGain (float db) noexcept
-{
-    return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
-}
-
-float gainToDecibels (float gain) noexcept
-{
-    if (! (gain > 0.0f))
-        return -100.0f;
-
-    return juce::jmax (-100.0f, 20.0f * std::log10 (gain));
-}
-
 float channelPeak (const juce::AudioBuffer<float>& buffer, int channel) noexcept
 {
     if (buffer.hasBeenCleared())
@@ -58,8 +46,8 @@ void AudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
 
     // Meter ballistics are applied once per block: 5 ms attack, 800 ms release.
     const auto blockRate = sampleRate / maxBlock;
-    meterAttack = (float) std::exp (-1.0 / (blockRate * 0.005));
-    meterRelease = (float) std::exp (-1.0 / (blockRate * 0.8));
+    meterAttack = (float) Levels::onePoleDecay (blockRate, 0.005);
+    meterRelease = (float) Levels::onePoleDecay (blockRate, 0.8);
 
     reset();
 }
@@ -143,13 +131,13 @@ void AudioProcessor::updateMeter (const juce::AudioBuffer<float>& buffer, std::a
         if (! std::isfinite (envelope))
             envelope = 0.0f;
 
-        levelsDb[side].store (gainToDecibels (envelope), std::memory_order_relaxed);
+        levelsDb[side].store (Levels::gainToDecibels (envelope), std::memory_order_relaxed);
     }
 }
 
 void AudioProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer) const noexcept
 {
-    buffer.applyGain (decibelsToGain (outputGain.load (std::memory_order_relaxed)));
+    buffer.applyGain (Levels::decibelsToGain (outputGain.load (std::memory_order_relaxed)));
 }
 
 void AudioProcessor::feedAnalysis (const juce::AudioBuffer<float>& buffer) noexcept
