@@ -58,6 +58,14 @@ void operator delete (void* memory) noexcept { release (memory); }
 void operator delete (void* memory, std::size_t) noexcept { release (memory); }
 void operator delete (void* memory, std::align_val_t) noexcept { release (memory); }
 void operator delete (void* memory, std::size_t, std::align_val_t) noexcept { release (memory); }
+// The array forms too: a sanitizer's runtime replaces them directly, so they
+// would not reach the counting forms above.
+void* operator new[] (std::size_t size) { return allocate (size, alignof (std::max_align_t)); }
+void* operator new[] (std::size_t size, std::align_val_t alignment) { return allocate (size, (std::size_t) alignment); }
+void operator delete[] (void* memory) noexcept { release (memory); }
+void operator delete[] (void* memory, std::size_t) noexcept { release (memory); }
+void operator delete[] (void* memory, std::align_val_t) noexcept { release (memory); }
+void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept { release (memory); }
 
 namespace testing_support
 {

@@ -17,9 +17,9 @@ public:
     PrivateSettingsFolder()
         : savedHome (read ("HOME")),
           savedConfigHome (read ("XDG_CONFIG_HOME")),
-          folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("oravel-home", {}))
+          folder (makeUniqueFolder())
     {
-        if (! folder.createDirectory())
+        if (folder == juce::File())
             return;
 
         ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
@@ -30,7 +30,8 @@ public:
     {
         restore ("HOME", savedHome);
         restore ("XDG_CONFIG_HOME", savedConfigHome);
-        folder.deleteRecursively();
+        if (folder != juce::File())
+            folder.deleteRecursively();
     }
 
     const juce::File& getFolder() const noexcept { return folder; }
@@ -47,6 +48,23 @@ public:
     }
 
 private:
+    /** A new folder only this user can enter, made in one step: a name
+        picked first and created after could be taken in between by another
+        process (tests run in parallel) or planted in the shared temporary
+        folder. Empty when it cannot be made. */
+    static juce::File makeUniqueFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("oravel-home-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+
+        if (::mkdtemp (pattern.data()) == nullptr)
+            return {};
+
+        return juce::File (juce::String::fromUTF8 (pattern.c_str()));
+    }
+
     static std::optional<std::string> read (const char* name)
     {
         if (const char* value = std::getenv (name))
