@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 
 namespace
 {
@@ -13,6 +14,54 @@ CompensatedFilter bell (float frequency, float q, float gainDb) { return { true,
 CompensatedFilter shelf (float frequency, float gainDb) { return { true, Shape::lowShelf, frequency, 0.45f, gainDb }; }
 
 float gainDbOf (double g) { return (float) (20.0 * std::log10 (g)); }
+
+/** The compensation evaluated plainly: each counted filter's textbook
+    coefficients, its response by complex division at 24 log-spaced points
+    from 20 Hz with weights 1/f, and the balance solved from the sums. */
+float plainCompensationDb (double fs, float mix, const FilterSet& filters)
+{
+    const auto top = (double) juce::jmin (0.45f * (float) fs, 20000.0f);
+    double weightSum = 0.0, powerSum = 0.0, realSum = 0.0;
+
+    for (int i = 0; i < LoudnessCompensation::gridSize; ++i)
+    {
+        const auto f = 20.0 * std::pow (top / 20.0, i / 23.0);
+        const auto z = std::polar (1.0, -juce::MathConstants<double>::twoPi * f / fs);
+        std::complex<double> total (1.0);
+
+        for (const auto& filter : filters)
+        {
+            if (! filter.active || filter.frequency <= 0.0f || filter.frequency > 0.45f * (float) fs)
+                continue;
+
+            const auto A = std::pow (10.0, filter.gainDb / 40.0);
+            const auto w = juce::MathConstants<double>::twoPi * filter.frequency / fs;
+            const auto alpha = std::sin (w) / (2.0 * filter.q);
+            const auto c = std::cos (w);
+            std::complex<double> numerator, denominator;
+
+            if (filter.shape == Shape::bell)
+            {
+                numerator = 1.0 + alpha * A - 2.0 * c * z + (1.0 - alpha * A) * z * z;
+                denominator = 1.0 + alpha / A - 2.0 * c * z + (1.0 - alpha / A) * z * z;
+            }
+            else
+            {
+                const auto s = 2.0 * std::sqrt (A) * alpha;
+                numerator = A * ((A + 1.0 - (A - 1.0) * c + s) + 2.0 * (A - 1.0 - (A + 1.0) * c) * z + (A + 1.0 - (A - 1.0) * c - s) * z * z);
+                denominator = (A + 1.0 + (A - 1.0) * c + s) - 2.0 * (A - 1.0 + (A + 1.0) * c) * z + (A + 1.0 + (A - 1.0) * c - s) * z * z;
+            }
+
+            total *= numerator / denominator;
+        }
+
+        weightSum += 20.0 / f;
+        powerSum += 20.0 / f * std::norm (total);
+        realSum += 20.0 / f * total.real();
+    }
+
+    return gainDbOf (LoudnessCompensation::solveWetGain (weightSum, powerSum, realSum, mix));
+}
 } // namespace
 
 TEST (LoudnessCompensation, NeutralStagesNeedNoCompensationAtAnyMix)
@@ -106,6 +155,34 @@ TEST (LoudnessCompensation, CachedResponsesGiveTheSameResultAsFreshOnes)
     LoudnessCompensation fresh, freshAtOtherRate;
     EXPECT_EQ (afterChange, fresh.computeCompensationDb (44100.0, 1.0f, second));
     EXPECT_EQ (afterRateChange, freshAtOtherRate.computeCompensationDb (96000.0, 1.0f, second));
+}
+
+TEST (LoudnessCompensation, MatchesAPlainEvaluationOfTheFilterResponses)
+{
+    juce::Random random (7);
+
+    for (const auto fs : { 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        for (int trial = 0; trial < 50; ++trial)
+        {
+            FilterSet filters;
+            const auto fundamental = 40.0f + random.nextFloat() * 400.0f;
+
+            for (size_t k = 0; k < filters.size(); ++k)
+            {
+                const auto harmonic = k < 4 ? (float) (k + 1) * fundamental : 0.0f;
+                const auto frequency = k < 4 ? harmonic : k == 4 ? 10.0f * fundamental : 3000.0f + random.nextFloat() * 9000.0f;
+                const auto shape = k == 4 ? Shape::lowShelf : Shape::bell;
+                filters[k] = { random.nextInt (4) != 0, shape, frequency, k == 4 ? 0.45f : 0.5f + random.nextFloat() * 12.0f,
+                               -random.nextFloat() * 24.0f };
+            }
+
+            const auto mix = random.nextFloat() * 1.25f;
+            LoudnessCompensation compensation;
+            const auto expected = juce::jlimit (-24.0f, 24.0f, plainCompensationDb (fs, mix, filters));
+            ASSERT_NEAR (compensation.computeCompensationDb (fs, mix, filters), expected, 1e-4f) << fs << " Hz, trial " << trial;
+        }
+    }
 }
 
 TEST (LoudnessCompensation, FiltersOutsideTheBandAreIgnored)

@@ -1,6 +1,7 @@
 #include "processor/equaliser/LoudnessCompensation.h"
 #include "processor/dsp/Levels.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -37,12 +38,7 @@ Biquad designFilter (const CompensatedFilter& filter, double sampleRate) noexcep
              ((A + 1.0) + (A - 1.0) * cosW - twoSqrtAAlpha) / a0 };
 }
 
-// The textbook product. The library's operator* also guards against NaN and
-// infinity, which these bounded values never reach, at several times the cost.
-std::complex<double> multiply (std::complex<double> a, std::complex<double> b) noexcept
-{
-    return { a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real() };
-}
+constexpr double minimumDenominatorNorm = 1.0e-20;
 
 bool sameFilter (const CompensatedFilter& a, const CompensatedFilter& b) noexcept
 {
@@ -72,8 +68,10 @@ void LoudnessCompensation::updateGrid (double sampleRate) noexcept
         const auto f = 20.0 * std::pow ((double) top / 20.0, (double) i / (gridSize - 1));
         const auto w = juce::MathConstants<double>::twoPi * f / sampleRate;
         gridWeights[(size_t) i] = 20.0 / f;
-        gridZ1[(size_t) i] = std::polar (1.0, -w);
-        gridZ2[(size_t) i] = std::polar (1.0, -2.0 * w);
+        gridZ1.re[(size_t) i] = std::cos (-w);
+        gridZ1.im[(size_t) i] = std::sin (-w);
+        gridZ2.re[(size_t) i] = std::cos (-2.0 * w);
+        gridZ2.im[(size_t) i] = std::sin (-2.0 * w);
     }
 }
 
@@ -85,16 +83,34 @@ void LoudnessCompensation::updateResponse (CachedResponse& cache, const Compensa
 
     const auto c = designFilter (filter, sampleRate);
 
+    // H = N / D = N conj(D) / |D|^2, written out on the separate parts (the
+    // library's complex operators also guard against NaN and infinity, which
+    // these bounded values never reach, at several times the cost).
+    std::array<double, gridSize> denominatorNorms;
+
     for (size_t i = 0; i < (size_t) gridSize; ++i)
     {
-        const auto numerator = c.b0 + c.b1 * gridZ1[i] + c.b2 * gridZ2[i];
-        const auto denominator = 1.0 + c.a1 * gridZ1[i] + c.a2 * gridZ2[i];
+        const auto numeratorRe = c.b0 + c.b1 * gridZ1.re[i] + c.b2 * gridZ2.re[i];
+        const auto numeratorIm = c.b1 * gridZ1.im[i] + c.b2 * gridZ2.im[i];
+        const auto denominatorRe = 1.0 + c.a1 * gridZ1.re[i] + c.a2 * gridZ2.re[i];
+        const auto denominatorIm = c.a1 * gridZ1.im[i] + c.a2 * gridZ2.im[i];
+        const auto denominatorNorm = denominatorRe * denominatorRe + denominatorIm * denominatorIm;
+        const auto divisor = std::max (denominatorNorm, minimumDenominatorNorm);
 
-        // A pole on the unit circle would make the estimate meaningless. The
-        // quotient is written out, for the same reason as the product.
-        const auto denominatorNorm = std::norm (denominator);
-        cache.response[i] = denominatorNorm < 1.0e-20 ? std::complex<double> (1.0)
-                                                      : multiply (numerator, std::conj (denominator)) / denominatorNorm;
+        denominatorNorms[i] = denominatorNorm;
+        cache.response.re[i] = (numeratorRe * denominatorRe + numeratorIm * denominatorIm) / divisor;
+        cache.response.im[i] = (numeratorIm * denominatorRe - numeratorRe * denominatorIm) / divisor;
+    }
+
+    // A pole on the unit circle would make the estimate meaningless. Checked
+    // in a loop of its own, so that the one above runs without branches.
+    for (size_t i = 0; i < (size_t) gridSize; ++i)
+    {
+        if (denominatorNorms[i] < minimumDenominatorNorm)
+        {
+            cache.response.re[i] = 1.0;
+            cache.response.im[i] = 0.0;
+        }
     }
 
     cache.valid = true;
@@ -110,8 +126,8 @@ float LoudnessCompensation::computeCompensationDb (double sampleRate, float mix,
 
     updateGrid (sampleRate);
 
-    std::array<std::complex<double>, gridSize> total;
-    total.fill (1.0);
+    GridValues total;
+    total.re.fill (1.0);
     const auto highestFrequency = 0.45f * (float) sampleRate;
 
     for (size_t k = 0; k < filters.size(); ++k)
@@ -123,16 +139,22 @@ float LoudnessCompensation::computeCompensationDb (double sampleRate, float mix,
             continue;
 
         updateResponse (responses[k], filter, sampleRate);
-        for (size_t i = 0; i < total.size(); ++i)
-            total[i] = multiply (total[i], responses[k].response[i]);
+        const auto& response = responses[k].response;
+
+        for (size_t i = 0; i < (size_t) gridSize; ++i)
+        {
+            const auto re = total.re[i] * response.re[i] - total.im[i] * response.im[i];
+            total.im[i] = total.re[i] * response.im[i] + total.im[i] * response.re[i];
+            total.re[i] = re;
+        }
     }
 
     double weightSum = 0.0, powerSum = 0.0, realSum = 0.0;
-    for (size_t i = 0; i < total.size(); ++i)
+    for (size_t i = 0; i < (size_t) gridSize; ++i)
     {
         weightSum += gridWeights[i];
-        powerSum += gridWeights[i] * std::norm (total[i]);
-        realSum += gridWeights[i] * total[i].real();
+        powerSum += gridWeights[i] * (total.re[i] * total.re[i] + total.im[i] * total.im[i]);
+        realSum += gridWeights[i] * total.re[i];
     }
 
     if (weightSum <= 1.0e-12)

@@ -3,7 +3,6 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
-#include <complex>
 
 /** One filter of the wet path as the loudness compensation sees it. */
 struct CompensatedFilter
@@ -57,7 +56,13 @@ public:
     const CompensationGain& getAppliedGain() const noexcept { return applied; }
 
 private:
-    using Response = std::array<std::complex<double>, gridSize>;
+    /** Complex values at the grid frequencies, real and imaginary parts in
+        separate arrays so that the loops over the grid run in vector
+        registers. */
+    struct GridValues
+    {
+        std::array<double, gridSize> re {}, im {};
+    };
 
     struct CachedResponse
     {
@@ -65,7 +70,7 @@ private:
         CompensatedFilter filter;
         double sampleRate = 0.0;
         float top = 0.0f;
-        Response response {};
+        GridValues response;
     };
 
     void updateGrid (double sampleRate) noexcept;
@@ -78,7 +83,7 @@ private:
     double gridSampleRate = 0.0;
     float gridTop = 0.0f;
     std::array<double, gridSize> gridWeights {};
-    std::array<std::complex<double>, gridSize> gridZ1 {}, gridZ2 {};
+    GridValues gridZ1, gridZ2;   // e^-jw and e^-2jw
     std::array<CachedResponse, maximumFilters> responses;
 
     JUCE_DECLARE_NON_COPYABLE (LoudnessCompensation)
