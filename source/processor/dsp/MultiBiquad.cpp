@@ -1,5 +1,7 @@
 #include "processor/dsp/MultiBiquad.h"
 
+#include <cstdint>
+
 namespace
 {
 // The filter order follows the size of the coefficient set, and a filter
@@ -88,138 +90,159 @@ void filterChains (const juce::dsp::IIR::Coefficients<float>& coefficients, std:
         filterSecondOrder<numChains> (coefficients.getRawCoefficients(), input, output, states, numSamples);
 }
 
-using Register = juce::dsp::SIMDRegister<float>;
-constexpr size_t channelsPerRegister = Register::size();
+// Four float lanes in the compiler's own vector type (SSE on x86-64, NEON on
+// arm64), which unlike juce::dsp::SIMDRegister lets values move between lanes.
+using Quad = float __attribute__ ((vector_size (16)));
+using QuadBits = std::int32_t __attribute__ ((vector_size (16)));
 constexpr size_t maximumInSeries = 6;
 
-/** One value for each channel of a register. */
-struct alignas (Register::SIMDRegisterSize) ChannelLanes
+inline Quad select (QuadBits mask, Quad ifSet, Quad ifClear) noexcept
 {
-    std::array<float, channelsPerRegister> values {};
-};
+    return (Quad) (((QuadBits) ifSet & mask) | ((QuadBits) ifClear & ~mask));
+}
 
-/** Coefficients (b0, b1[, b2], a1[, a2]) and states of filters in series, for
-    the channels of one register. */
-template <size_t order>
-struct SeriesLanes
-{
-    std::array<std::array<float, 2 * order + 1>, maximumInSeries> coefficients {};
-    std::array<std::array<ChannelLanes, order>, maximumInSeries> states {};
-};
+/** Runs a block of a pair of channels through numFilters filters of one order
+    in series. Lanes 0 and 1 carry the two channels through the first half of
+    the filters; lanes 2 and 3 carry the same channels, one sample behind,
+    through the second half. Each filter still takes its samples in order with
+    the operations of filterSecondOrder or filterFirstOrder, so the result is
+    that of one filter after another, but every register does the work of two
+    filters. With an odd count, lanes 2 and 3 pass the last step unchanged.
 
-// The recursion of filterSecondOrder and filterFirstOrder, for each filter in
-// turn within every sample, with one channel per lane.
+    states[f] points at filter f's state of channel 0, the other channels'
+    states following it. For a single channel both lanes carry it. */
 template <size_t numFilters, size_t order>
-void filterLanes (SeriesLanes<order>& lanes, const std::array<float*, channelsPerRegister>& channels,
-                     size_t numChannels, size_t numSamples) noexcept
+void filterChannelPair (const std::array<const float*, maximumInSeries>& coefficients,
+                        const std::array<std::array<float, 2>*, maximumInSeries>& states,
+                        std::array<size_t, 2> channels, std::array<float*, 2> samples, size_t numSamples) noexcept
 {
-    std::array<std::array<Register, 2 * order + 1>, numFilters> c;
-    std::array<std::array<Register, order>, numFilters> state;
+    constexpr auto numSteps = (numFilters + 1) / 2;
+    constexpr auto numCoefficients = 2 * order + 1;
+    constexpr auto secondHalfIsShort = numFilters % 2 != 0;
+    constexpr QuadBits firstHalf { -1, -1, 0, 0 };
 
-    for (size_t f = 0; f < numFilters; ++f)
+    // The lanes of a second half without a filter keep zero coefficients and states.
+    using Steps = std::array<std::array<Quad, order>, numSteps>;
+    std::array<std::array<Quad, numCoefficients>, numSteps> c {};
+    Steps state {};
+
+    const auto filterOf = [] (size_t step, size_t lane) { return step + (lane / 2) * numSteps; };
+
+    for (size_t step = 0; step < numSteps; ++step)
     {
-        for (size_t k = 0; k < c[f].size(); ++k)
-            c[f][k] = Register::expand (lanes.coefficients[f][k]);
+        for (size_t lane = 0; lane < 4; ++lane)
+        {
+            if (const auto f = filterOf (step, lane); f < numFilters)
+            {
+                for (size_t k = 0; k < numCoefficients; ++k)
+                    c[step][k][lane] = coefficients[f][k];
 
-        for (size_t k = 0; k < order; ++k)
-            state[f][k] = Register::fromRawArray (lanes.states[f][k].values.data());
+                for (size_t k = 0; k < order; ++k)
+                    state[step][k][lane] = states[f][channels[lane % 2]][k];
+            }
+        }
     }
 
-    ChannelLanes io;
-
-    for (size_t i = 0; i < numSamples; ++i)
+    const auto run = [&] (Quad in) noexcept
     {
-        for (size_t ch = 0; ch < numChannels; ++ch)
-            io.values[ch] = channels[ch][i];
-
-        auto in = Register::fromRawArray (io.values.data());
-
-        for (size_t f = 0; f < numFilters; ++f)
+        for (size_t step = 0; step < numSteps; ++step)
         {
-            auto& s = state[f];
-            const auto out = (in * c[f][0]) + s[0];
+            auto& z = state[step];
+            const auto out = (in * c[step][0]) + z[0];
 
             if constexpr (order == 2)
             {
-                s[0] = (in * c[f][1]) - (out * c[f][3]) + s[1];
-                s[1] = (in * c[f][2]) - (out * c[f][4]);
+                z[0] = (in * c[step][1]) - (out * c[step][3]) + z[1];
+                z[1] = (in * c[step][2]) - (out * c[step][4]);
             }
             else
             {
-                s[0] = (in * c[f][1]) - (out * c[f][2]);
+                z[0] = (in * c[step][1]) - (out * c[step][2]);
             }
 
-            in = out;
+            if constexpr (secondHalfIsShort)
+                in = step + 1 == numSteps ? select (firstHalf, out, in) : out;
+            else
+                in = out;
         }
 
-        in.copyToRawArray (io.values.data());
+        return in;
+    };
 
-        for (size_t ch = 0; ch < numChannels; ++ch)
-            channels[ch][i] = io.values[ch];
+    // Only the lanes given by the mask take their new states from a step.
+    const auto keepNewStates = [&] (const Steps& before, QuadBits mask) noexcept
+    {
+        for (size_t step = 0; step < numSteps; ++step)
+            for (size_t k = 0; k < order; ++k)
+                state[step][k] = select (mask, state[step][k], before[step][k]);
+    };
+
+    auto* left = samples[0];
+    auto* right = samples[1];
+
+    // The first sample enters the first half while the second half has none.
+    auto before = state;
+    auto v = run (Quad { left[0], right[0], 0.0f, 0.0f });
+    keepNewStates (before, firstHalf);
+
+    for (size_t i = 1; i < numSamples; ++i)
+    {
+        v = run (Quad { left[i], right[i], v[0], v[1] });
+        left[i - 1] = v[2];
+        right[i - 1] = v[3];
     }
 
-    for (size_t f = 0; f < numFilters; ++f)
-        for (size_t k = 0; k < order; ++k)
-            state[f][k].copyToRawArray (lanes.states[f][k].values.data());
-}
+    // The last sample leaves the second half while the first half has none.
+    before = state;
+    v = run (Quad { 0.0f, 0.0f, v[0], v[1] });
+    keepNewStates (before, ~firstHalf);
+    left[numSamples - 1] = v[2];
+    right[numSamples - 1] = v[3];
 
-template <size_t order>
-void filterLanesOfCount (size_t numFilters, SeriesLanes<order>& lanes, const std::array<float*, channelsPerRegister>& channels,
-                     size_t numChannels, size_t numSamples) noexcept
-{
-    static_assert (maximumInSeries == 6);
+    const auto numDistinctChannels = channels[0] == channels[1] ? size_t { 1 } : size_t { 2 };
 
-    switch (numFilters)
+    for (size_t step = 0; step < numSteps; ++step)
     {
-        case 1: return filterLanes<1, order> (lanes, channels, numChannels, numSamples);
-        case 2: return filterLanes<2, order> (lanes, channels, numChannels, numSamples);
-        case 3: return filterLanes<3, order> (lanes, channels, numChannels, numSamples);
-        case 4: return filterLanes<4, order> (lanes, channels, numChannels, numSamples);
-        case 5: return filterLanes<5, order> (lanes, channels, numChannels, numSamples);
-        case 6: return filterLanes<6, order> (lanes, channels, numChannels, numSamples);
-        default: jassertfalse; return;
+        for (size_t lane = 0; lane < 4; ++lane)
+        {
+            if (const auto f = filterOf (step, lane); f < numFilters && lane % 2 < numDistinctChannels)
+            {
+                for (size_t k = 0; k < order; ++k)
+                {
+                    auto value = state[step][k][lane];
+                    juce::dsp::util::snapToZero (value);
+                    states[f][channels[lane % 2]][k] = value;
+                }
+            }
+        }
     }
 }
 
 /** Runs a block through numFilters filters of one order in series, for every
-    channel; states[f] points at filter f's state of channel 0, the other
-    channels' states following it. */
+    channel, a pair of channels at a time. */
 template <size_t order>
 void filterInSeries (size_t numFilters, const std::array<const float*, maximumInSeries>& coefficients,
                      const std::array<std::array<float, 2>*, maximumInSeries>& states,
                      juce::dsp::AudioBlock<float> block, size_t numChannels) noexcept
 {
-    for (size_t first = 0; first < numChannels; first += channelsPerRegister)
+    static_assert (maximumInSeries == 6);
+
+    for (size_t first = 0; first < numChannels; first += 2)
     {
-        const auto count = juce::jmin (channelsPerRegister, numChannels - first);
-        SeriesLanes<order> lanes;
-        std::array<float*, channelsPerRegister> channels {};
+        const auto second = juce::jmin (first + 1, numChannels - 1);
+        const std::array<size_t, 2> channels { first, second };
+        const std::array<float*, 2> samples { block.getChannelPointer (first), block.getChannelPointer (second) };
+        const auto numSamples = block.getNumSamples();
 
-        for (size_t ch = 0; ch < count; ++ch)
-            channels[ch] = block.getChannelPointer (first + ch);
-
-        for (size_t f = 0; f < numFilters; ++f)
+        switch (numFilters)
         {
-            std::copy_n (coefficients[f], lanes.coefficients[f].size(), lanes.coefficients[f].begin());
-
-            for (size_t ch = 0; ch < count; ++ch)
-                for (size_t k = 0; k < order; ++k)
-                    lanes.states[f][k].values[ch] = states[f][first + ch][k];
-        }
-
-        filterLanesOfCount<order> (numFilters, lanes, channels, count, block.getNumSamples());
-
-        for (size_t f = 0; f < numFilters; ++f)
-        {
-            for (size_t ch = 0; ch < count; ++ch)
-            {
-                for (size_t k = 0; k < order; ++k)
-                {
-                    auto value = lanes.states[f][k].values[ch];
-                    juce::dsp::util::snapToZero (value);
-                    states[f][first + ch][k] = value;
-                }
-            }
+            case 1: filterChannelPair<1, order> (coefficients, states, channels, samples, numSamples); break;
+            case 2: filterChannelPair<2, order> (coefficients, states, channels, samples, numSamples); break;
+            case 3: filterChannelPair<3, order> (coefficients, states, channels, samples, numSamples); break;
+            case 4: filterChannelPair<4, order> (coefficients, states, channels, samples, numSamples); break;
+            case 5: filterChannelPair<5, order> (coefficients, states, channels, samples, numSamples); break;
+            case 6: filterChannelPair<6, order> (coefficients, states, channels, samples, numSamples); break;
+            default: jassertfalse; return;
         }
     }
 }
