@@ -58,9 +58,9 @@ public:
 
     /** Filters the block in place through each filter in turn, with the result
         of calling process on one after the other, bit for bit. The samples go
-        through all the filters one at a time, with the channels side by side in
-        a vector register: the filters' recursions then overlap instead of each
-        block waiting for its own. */
+        through all the filters one at a time, a pair of channels through each
+        half of the filters side by side in a vector register: the filters'
+        recursions then overlap instead of each block waiting for its own. */
     static void processInSeries (std::span<MultiBiquad* const> filters, juce::dsp::AudioBlock<float> block) noexcept;
 
     const juce::dsp::IIR::Coefficients<float>& getCoefficients() const noexcept { return *coefficients; }
