@@ -120,6 +120,7 @@ void filterChannelPair (const std::array<const float*, maximumInSeries>& coeffic
     constexpr auto numCoefficients = 2 * order + 1;
     constexpr auto secondHalfIsShort = numFilters % 2 != 0;
     constexpr QuadBits firstHalf { -1, -1, 0, 0 };
+    constexpr size_t lag = 2;
 
     // The lanes of a second half without a filter keep zero coefficients and states.
     using Steps = std::array<std::array<Quad, order>, numSteps>;
@@ -143,11 +144,11 @@ void filterChannelPair (const std::array<const float*, maximumInSeries>& coeffic
         }
     }
 
-    const auto run = [&] (Quad in) noexcept
+    const auto run = [&c] (Steps& stepStates, Quad in) noexcept
     {
         for (size_t step = 0; step < numSteps; ++step)
         {
-            auto& z = state[step];
+            auto& z = stepStates[step];
             const auto out = (in * c[step][0]) + z[0];
 
             if constexpr (order == 2)
@@ -180,24 +181,62 @@ void filterChannelPair (const std::array<const float*, maximumInSeries>& coeffic
     auto* left = samples[0];
     auto* right = samples[1];
 
-    // The first sample enters the first half while the second half has none.
-    auto before = state;
-    auto v = run (Quad { left[0], right[0], 0.0f, 0.0f });
-    keepNewStates (before, firstHalf);
+    // What the first half gave for the last two samples: the second half
+    // takes the older one, so that a sample's way through the first half
+    // need not be finished before the next sample starts.
+    Quad previous {}, older {};
 
-    for (size_t i = 1; i < numSamples; ++i)
+    // The first samples enter the first half while the second half has none
+    // yet; the last ones leave the second half after the first half is done.
+    const auto boundaryStep = [&] (size_t t) noexcept
     {
-        v = run (Quad { left[i], right[i], v[0], v[1] });
-        left[i - 1] = v[2];
-        right[i - 1] = v[3];
+        const auto firstHalfRuns = t < numSamples, secondHalfRuns = t >= lag;
+
+        if (firstHalfRuns || secondHalfRuns)
+        {
+            const auto before = state;
+            const auto out = run (state, Quad { firstHalfRuns ? left[t] : 0.0f, firstHalfRuns ? right[t] : 0.0f, older[0], older[1] });
+            keepNewStates (before, firstHalfRuns ? firstHalf : ~firstHalf);
+
+            if (secondHalfRuns)
+            {
+                left[t - lag] = out[2];
+                right[t - lag] = out[3];
+            }
+
+            older = previous;
+            previous = out;
+        }
+        else
+        {
+            older = previous;
+        }
+    };
+
+    for (size_t t = 0; t < lag; ++t)
+        boundaryStep (t);
+
+    {
+        // Copies the compiler can keep in registers throughout the loop.
+        auto z = state;
+        auto last = previous, beforeLast = older;
+
+        for (size_t t = lag; t < numSamples; ++t)
+        {
+            const auto out = run (z, Quad { left[t], right[t], beforeLast[0], beforeLast[1] });
+            left[t - lag] = out[2];
+            right[t - lag] = out[3];
+            beforeLast = last;
+            last = out;
+        }
+
+        state = z;
+        previous = last;
+        older = beforeLast;
     }
 
-    // The last sample leaves the second half while the first half has none.
-    before = state;
-    v = run (Quad { 0.0f, 0.0f, v[0], v[1] });
-    keepNewStates (before, ~firstHalf);
-    left[numSamples - 1] = v[2];
-    right[numSamples - 1] = v[3];
+    for (size_t t = juce::jmax (lag, numSamples); t < numSamples + lag; ++t)
+        boundaryStep (t);
 
     const auto numDistinctChannels = channels[0] == channels[1] ? size_t { 1 } : size_t { 2 };
 
@@ -359,6 +398,7 @@ void MultiBiquad::processInSeries (std::span<MultiBiquad* const> filters, juce::
 
 void MultiBiquad::processGroupInSeries (std::span<MultiBiquad* const> filters, juce::dsp::AudioBlock<float> block) noexcept
 {
+    // A single filter is quicker with its channels interleaved in process.
     if (filters.size() == 1)
         filters[0]->process (block);
 
