@@ -127,6 +127,26 @@ TEST (ProcessorBlock, AnalysisDecimationFollowsTheSampleRate)
     }
 }
 
+TEST (ProcessorBlock, AnalysisHearsTheAverageOfTheChannels)
+{
+    // A tone in the first channel only: the analysis signal is the channel
+    // average, so its level is the tone's divided by the channel count, at
+    // rates taken sample by sample and at rates that are decimated.
+    const struct { double rate; int channels; } cases[] { { 44100.0, 2 }, { 48000.0, 2 }, { 48000.0, 1 },
+                                                         { 96000.0, 2 }, { 192000.0, 1 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.rate) + " Hz, " + std::to_string (c.channels) + " channels");
+        PreparedProcessor p (c.rate, 480, c.channels);
+        p.processor.setNonRealtime (true);
+        setParameter (p.processor, "eqMix", 100.0f);
+        p.run ((int) (c.rate * 0.5 / 480), [&] (int ch, long long i) { return ch == 0 ? sine (220.0, c.rate, i, 0.8f) : 0.0f; });
+
+        const auto expectedRms = 0.8f / (float) c.channels / std::sqrt (2.0f);
+        EXPECT_NEAR (p.processor.getPitchWorker()->getLatestRms(), expectedRms, expectedRms * 0.02f);
+    }
+}
+
 TEST (ProcessorBlock, WaveformRingMovesOnlyWhileAnEditorIsOpen)
 {
     PreparedProcessor p (48000.0, 256);

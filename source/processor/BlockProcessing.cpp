@@ -4,6 +4,7 @@
 #include "processor/AudioProcessor.h"
 #include "processor/dsp/Levels.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -145,23 +146,44 @@ void AudioProcessor::feedAnalysis (const juce::AudioBuffer<float>& buffer) noexc
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
     const auto channelScale = numChannels > 0 ? 1.0f / (float) numChannels : 1.0f;
+    const auto* const* channels = buffer.getArrayOfReadPointers();
     size_t appended = 0;
 
-    for (int i = 0; i < numSamples; ++i)
+    if (analysisDecimation == 1)
     {
-        float sum = 0.0f;
+        // Up to 48 kHz every sample is a decimated sample of its own, and its
+        // running sum starts at 0: the same operations as below, in passes
+        // over the block that the compiler vectorises.
+        jassert (decimationCount == 0);
+        appended = juce::jmin ((size_t) numSamples, decimatedBlock.size());
+        auto* decimated = decimatedBlock.data();
+        std::fill_n (decimated, appended, 0.0f);
+
         for (int ch = 0; ch < numChannels; ++ch)
-            sum += buffer.getReadPointer (ch)[i];
+            for (size_t i = 0; i < appended; ++i)
+                decimated[i] += channels[ch][i];
 
-        decimationSum += sum * channelScale;
-
-        if (++decimationCount >= analysisDecimation)
+        for (size_t i = 0; i < appended; ++i)
+            decimated[i] = 0.0f + decimated[i] * channelScale;
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
         {
-            if (appended < decimatedBlock.size())
-                decimatedBlock[appended++] = decimationSum / (float) decimationCount;
+            float sum = 0.0f;
+            for (int ch = 0; ch < numChannels; ++ch)
+                sum += channels[ch][i];
 
-            decimationSum = 0.0f;
-            decimationCount = 0;
+            decimationSum += sum * channelScale;
+
+            if (++decimationCount >= analysisDecimation)
+            {
+                if (appended < decimatedBlock.size())
+                    decimatedBlock[appended++] = decimationSum / (float) decimationCount;
+
+                decimationSum = 0.0f;
+                decimationCount = 0;
+            }
         }
     }
 
