@@ -71,8 +71,8 @@ void AudioProcessor::releaseResources()
 
 bool AudioProcessor::readTransportPlaying() const
 {
-    if (auto* playHead = getPlayHead())
-        if (const auto position = playHead->getPosition())
+    if (auto* hostPlayHead = getPlayHead())
+        if (const auto position = hostPlayHead->getPosition())
             return position->getIsPlaying();
 
     return false;
