@@ -103,7 +103,7 @@ inline Quad select (QuadBits mask, Quad ifSet, Quad ifClear) noexcept
 
 /** Runs a block of a pair of channels through numFilters filters of one order
     in series. Lanes 0 and 1 carry the two channels through the first half of
-    the filters; lanes 2 and 3 carry the same channels, one sample behind,
+    the filters; lanes 2 and 3 carry the same channels, two samples behind,
     through the second half. Each filter still takes its samples in order with
     the operations of filterSecondOrder or filterFirstOrder, so the result is
     that of one filter after another, but every register does the work of two
