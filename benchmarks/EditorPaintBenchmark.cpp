@@ -27,7 +27,7 @@ struct OffscreenEditor
 
 /** One full paint of the editor with warm caches, as a repaint of the whole
     window costs once nothing has changed size. */
-void BM_EditorPaintSteady (benchmark::State& state)
+void editorPaintSteady (benchmark::State& state)
 {
     OffscreenEditor fixture;
     fixture.paint();
@@ -38,11 +38,11 @@ void BM_EditorPaintSteady (benchmark::State& state)
         benchmark::DoNotOptimize (fixture.canvas.getPixelAt (400, 300));
     }
 }
-BENCHMARK (BM_EditorPaintSteady)->Unit (benchmark::kMicrosecond);
+BENCHMARK (editorPaintSteady)->Unit (benchmark::kMicrosecond);
 
 /** The main view's own paint with warm caches, without its children: what
     runs behind the animated figure at every frame in which it moves. */
-void BM_MainViewPaintSteady (benchmark::State& state)
+void mainViewPaintSteady (benchmark::State& state)
 {
     OffscreenEditor fixture;
     fixture.paint();
@@ -55,11 +55,11 @@ void BM_MainViewPaintSteady (benchmark::State& state)
         benchmark::DoNotOptimize (fixture.canvas.getPixelAt (400, 300));
     }
 }
-BENCHMARK (BM_MainViewPaintSteady)->Unit (benchmark::kMicrosecond);
+BENCHMARK (mainViewPaintSteady)->Unit (benchmark::kMicrosecond);
 
 /** A resize by one step and the paint after it, which rebuilds every cache
     (background pictures, texts, the controls' shadows). */
-void BM_EditorResizeAndPaint (benchmark::State& state)
+void editorResizeAndPaint (benchmark::State& state)
 {
     OffscreenEditor fixture;
     bool larger = false;
@@ -72,5 +72,5 @@ void BM_EditorResizeAndPaint (benchmark::State& state)
         benchmark::DoNotOptimize (fixture.canvas.getPixelAt (400, 300));
     }
 }
-BENCHMARK (BM_EditorResizeAndPaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (editorResizeAndPaint)->Unit (benchmark::kMillisecond);
 } // namespace
