@@ -2,11 +2,9 @@
 // built-in demo tone) and writes the processed result.
 
 #include "RenderJob.h"
-
-#include <juce_events/juce_events.h>
+#include "common/ToolMain.h"
 
 #include <csignal>
-#include <iostream>
 
 namespace
 {
@@ -20,33 +18,11 @@ constexpr auto usage =
 
 int main (int argc, char* argv[])
 {
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
-    if (args.contains ("-h") || args.contains ("--help"))
+    return runTool (argc, argv, "oravel-render", usage, parseRenderArguments, [] (const RenderSettings& settings, bool& ok)
     {
-        std::cout << usage;
-        return 0;
-    }
-
-    juce::String error;
-    const auto settings = parseRenderArguments (args, error);
-    if (! settings)
-    {
-        std::cerr << "oravel-render: " << error << "\n" << usage;
-        return 2;
-    }
-
-    // A reader that closes the pitch log's pipe early makes a write fail with
-    // an error line instead of ending the process without a word.
-    std::signal (SIGPIPE, SIG_IGN);
-
-    // The processor's parameters expect a message manager, as in a host.
-    juce::ScopedJuceInitialiser_GUI juce;
-
-    bool ok = false;
-    const auto summary = runRender (*settings, ok);
-    (ok ? std::cout : std::cerr) << (ok ? "" : "oravel-render: ") << summary << std::endl;
-    return ok ? 0 : 1;
+        // A reader that closes the pitch log's pipe early makes a write fail
+        // with an error line instead of ending the process without a word.
+        std::signal (SIGPIPE, SIG_IGN);
+        return runRender (settings, ok);
+    });
 }

@@ -4,10 +4,7 @@
 
 #include "SnapshotJob.h"
 #include "common/PrivateSettingsFolder.h"
-
-#include <juce_events/juce_events.h>
-
-#include <iostream>
+#include "common/ToolMain.h"
 
 namespace
 {
@@ -21,37 +18,13 @@ constexpr auto usage =
 
 int main (int argc, char* argv[])
 {
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
-
-    if (args.contains ("-h") || args.contains ("--help"))
+    return runTool (argc, argv, "oravel-snapshot", usage, parseSnapshotArguments, [] (const SnapshotSettings& settings, bool& ok)
     {
-        std::cout << usage;
-        return 0;
-    }
+        // The picture must neither depend on nor change the user's own settings.
+        const PrivateSettingsFolder settingsFolder;
+        if (! settingsFolder.isInUse())
+            return juce::String ("cannot set up a private settings folder");
 
-    juce::String error;
-    const auto settings = parseSnapshotArguments (args, error);
-    if (! settings)
-    {
-        std::cerr << "oravel-snapshot: " << error << "\n" << usage;
-        return 2;
-    }
-
-    // The picture must neither depend on nor change the user's own settings.
-    const PrivateSettingsFolder settingsFolder;
-    if (! settingsFolder.isInUse())
-    {
-        std::cerr << "oravel-snapshot: cannot set up a private settings folder" << std::endl;
-        return 1;
-    }
-
-    // Components and the processor's parameters expect a message manager, as in a host.
-    juce::ScopedJuceInitialiser_GUI juce;
-
-    bool ok = false;
-    const auto summary = runSnapshot (*settings, ok);
-    (ok ? std::cout : std::cerr) << (ok ? "" : "oravel-snapshot: ") << summary << std::endl;
-    return ok ? 0 : 1;
+        return runSnapshot (settings, ok);
+    });
 }
