@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
 
 namespace
 {
@@ -152,5 +156,23 @@ TEST_F (SnapshotTool, APipeOrALinkGetsThePictureAndStaysWhatItIs)
     ASSERT_EQ (throughLink.exitCode, 0) << throughLink.output;
     EXPECT_EQ (testing_support::fileTypeOf (link), S_IFLNK);
     EXPECT_EQ (readPng (target).getWidth(), 800);
+}
+TEST_F (SnapshotTool, APipeClosedEarlyEndsInAnErrorLine)
+{
+    // The reader goes away as soon as the tool has opened the pipe; the
+    // picture is larger than a pipe holds, so a write meets the closed end.
+    const auto fifo = folder.getChildFile ("fifo");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    std::thread reader ([&]
+    {
+        if (const auto descriptor = ::open (fifo.getFullPathName().toRawUTF8(), O_RDONLY); descriptor >= 0)
+            ::close (descriptor);
+    });
+
+    const auto result = runSnapshot ({ "-o", fifo.getFullPathName(), "--seconds", "0", "--size", "1600x1144" });
+    reader.join();
+
+    EXPECT_EQ (result.exitCode, 1) << result.output;
+    EXPECT_TRUE (result.output.contains ("oravel-snapshot: cannot write")) << result.output;
 }
 } // namespace

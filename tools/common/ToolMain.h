@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <iostream>
 
 /** The frame of a tool's main. Answers -h and --help with the usage; arguments
@@ -29,6 +30,10 @@ int runTool (int argc, char* argv[], const char* name, const char* usage, Parse&
         std::cerr << name << ": " << error << "\n" << usage;
         return 2;
     }
+
+    // A reader that closes an output pipe early makes a write fail with an
+    // error line instead of ending the process without a word.
+    std::signal (SIGPIPE, SIG_IGN);
 
     juce::ScopedJuceInitialiser_GUI juce;
 

@@ -4,8 +4,6 @@
 #include "RenderJob.h"
 #include "common/ToolMain.h"
 
-#include <csignal>
-
 namespace
 {
 constexpr auto usage =
@@ -18,11 +16,5 @@ constexpr auto usage =
 
 int main (int argc, char* argv[])
 {
-    return runTool (argc, argv, "oravel-render", usage, parseRenderArguments, [] (const RenderSettings& settings, bool& ok)
-    {
-        // A reader that closes the pitch log's pipe early makes a write fail
-        // with an error line instead of ending the process without a word.
-        std::signal (SIGPIPE, SIG_IGN);
-        return runRender (settings, ok);
-    });
+    return runTool (argc, argv, "oravel-render", usage, parseRenderArguments, runRender);
 }
