@@ -13,24 +13,9 @@ using testing_support::fileTypeOf;
 
 namespace
 {
-struct RunResult
+testing_support::ProgramRun runRenderer (const juce::StringArray& args)
 {
-    int exitCode;
-    juce::String output;
-};
-
-RunResult runRenderer (const juce::StringArray& args)
-{
-    juce::StringArray command { ORAVEL_RENDER_EXE };
-    command.addArray (args);
-
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return { -1, "could not start" };
-
-    const auto text = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    return { (int) process.getExitCode(), text };
+    return testing_support::runProgram (ORAVEL_RENDER_EXE, args);
 }
 
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate, int bits = 32)

@@ -31,7 +31,6 @@ public:
 
     void fail (const juce::String& message);
     bool failed() const noexcept { return error.isNotEmpty(); }
-    const juce::String& getError() const noexcept { return error; }
 
     /** text as a finite number, or nothing. */
     static std::optional<double> parseNumber (const juce::String& text);

@@ -14,8 +14,6 @@
 
 namespace
 {
-constexpr double demoSampleRate = 48000.0;
-
 juce::String decibelsText (float gain)
 {
     return juce::String (juce::Decibels::gainToDecibels (gain, -100.0f), 1) + " dBFS";

@@ -15,7 +15,6 @@
 
 namespace
 {
-constexpr double demoSampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr double framesPerSecond = 60.0;
 constexpr int maximumImageSide = 16384;
