@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DisplayTestSupport.h"
 #include "TestHelpers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -8,17 +9,6 @@
 
 namespace testing_support
 {
-/** A left-button event on component at position, as JUCE delivers it. */
-inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
-                                      juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
-                                      juce::Point<float> downPosition = {}, double timeMs = 0.0, int clicks = 1)
-{
-    const auto time = juce::Time ((juce::int64) timeMs);
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-             &component, &component, time, downPosition, time, clicks, position != downPosition };
-}
-
 /** One notch of a mouse wheel turned away from the user, no button held, at eventTimeMs
     (the framework slider ignores a second wheel event of the same time). */
 inline void turnWheelUp (juce::Component& component, double eventTimeMs)
@@ -114,6 +104,20 @@ inline bool isBlank (const juce::Image& image)
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
             if (image.getPixelAt (x, y).getAlpha() != 0)
+                return false;
+
+    return true;
+}
+
+/** True when a and b have the same size and the same pixels. */
+inline bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
                 return false;
 
     return true;

@@ -2,17 +2,24 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 namespace testing_support
 {
-/** A plain left-button event at position (component coordinates), as JUCE
-    would pass it to the component's mouse callbacks. */
-inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position)
+/** A mouse event on component at position (component coordinates), as JUCE
+    passes it to the component's mouse callbacks: by default a left-button
+    event where the button went down, at time 0 (milliseconds), one click. */
+inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
+                                      juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
+                                      std::optional<juce::Point<float>> downPosition = std::nullopt,
+                                      double timeMs = 0.0, int clicks = 1)
 {
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys::leftButtonModifier,
+    const auto time = juce::Time ((juce::int64) timeMs);
+    const auto down = downPosition.value_or (position);
+    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods,
              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &component, &component, now, position, now, 1, false };
+             juce::MouseInputSource::defaultTiltY, &component, &component, time, down, time, clicks, position != down };
 }
 
 /** Paints component and its children into a new image of its size times scale. */

@@ -1,31 +1,12 @@
+#include "ControlsTestSupport.h"
 #include "theme/Styles.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-bool isBlank (const juce::Image& image)
-{
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y).getAlpha() != 0)
-                return false;
-
-    return true;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
+using testing_support::isBlank;
+using testing_support::samePixels;
 
 juce::Image paintCorner (juce::ResizableWindow::LookAndFeelMethods& lookAndFeel, bool isMouseOver, bool isMouseDragging)
 {
