@@ -40,6 +40,18 @@ private:
     double getCurrentTimeMs() const override { return nowMs; }
 };
 
+/** A double-click at the knob's centre, with the presses and releases around it. */
+void doubleClick (juce::Component& knob)
+{
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+    knob.mouseDown (mouseEventAt (knob, centre, left, centre));
+    knob.mouseUp (mouseEventAt (knob, centre, {}, centre));
+    knob.mouseDown (mouseEventAt (knob, centre, left, centre, 0.0, 2));
+    knob.mouseDoubleClick (mouseEventAt (knob, centre, left, centre, 0.0, 2));
+    knob.mouseUp (mouseEventAt (knob, centre, {}, centre, 0.0, 2));
+}
+
 // The default editor shows the knob 596 of 1068 design units tall at 572 pixels.
 const int defaultKnobSize = juce::roundToInt (596.0f * 572.0f / 1068.0f);
 
@@ -56,7 +68,9 @@ enum class Action
     wait,        // the clock moves `amount` ms, the timer firing every 16 ms and at the end while it runs
     wheelUp,     // a wait of `amount` ms, then one wheel notch (one value step)
     softStopOff, // the menu switches the soft stop off
-    notifiedSet  // a value of `amount` set with a notification, as from the keyboard or an assistive tool
+    notifiedSet, // a value of `amount` set with a notification, as from the keyboard or an assistive tool
+    silentSet,   // a value of `amount` set without notification, as automation and presets arrive
+    typeValue    // a double-click, then `amount` typed into the value field and Return
 };
 
 struct Step
@@ -111,6 +125,13 @@ void perform (KnobOnTestClock& knob, const Step& step, double& pointerX)
         case Action::notifiedSet:
             knob.setValue (step.amount, juce::sendNotificationSync);
             break;
+        case Action::silentSet:
+            knob.setValue (step.amount, juce::dontSendNotification);
+            break;
+        case Action::typeValue:
+            doubleClick (knob);
+            testing_support::typeIntoValueEditor (knob, juce::String (juce::roundToInt (step.amount)), EntryEnd::returnKey);
+            break;
     }
 }
 
@@ -161,6 +182,14 @@ TEST (KnobSoftStop, FollowsTheHoldRulesStepByStep)
             { notifiedSet, 120, 120, idle } } },
         { "after a wheel gesture below 100, a change from the keyboard is not held", 50,
           { { wheelUp, 10, 51, idle }, { notifiedSet, 120, 120, idle } } },
+        { "after a pass, a value set by the host at or below 100 is held again by the next drag", 80,
+          { { press, 0, 80, idle }, { dragTo, 100, 100, holding }, { wait, 230, 101, passed },
+            { release, 0, 101, passed }, { silentSet, 90, 90, passed }, { press, 0, 90, idle },
+            { dragTo, 40, 100, holding }, { release, 0, 100, idle } } },
+        { "after a pass, a typed 100 is held again by the next wheel notch", 80,
+          { { press, 0, 80, idle }, { dragTo, 100, 100, holding }, { wait, 230, 101, passed },
+            { dragTo, 110, 101, passed }, { dragTo, 128, 110, passed }, { release, 0, 110, passed },
+            { typeValue, 100, 100, passed }, { wheelUp, 10, 100, holding }, { wait, 401, 100, idle } } },
     };
 
     for (const auto& scenario : scenarios)
@@ -208,18 +237,7 @@ struct OpenKnobEditor : ::testing::Test
     OpenKnobEditor()
     {
         knob.setValue (80.0, juce::dontSendNotification);
-        doubleClick();
-    }
-
-    void doubleClick()
-    {
-        const auto centre = knob.getLocalBounds().getCentre().toFloat();
-        const auto left = juce::ModifierKeys::leftButtonModifier;
-        knob.mouseDown (mouseEventAt (knob, centre, left, centre));
-        knob.mouseUp (mouseEventAt (knob, centre, {}, centre));
-        knob.mouseDown (mouseEventAt (knob, centre, left, centre, 0.0, 2));
-        knob.mouseDoubleClick (mouseEventAt (knob, centre, left, centre, 0.0, 2));
-        knob.mouseUp (mouseEventAt (knob, centre, {}, centre, 0.0, 2));
+        doubleClick (knob);
     }
 
     KnobOnTestClock knob;
@@ -250,7 +268,7 @@ TEST_F (OpenKnobEditor, CommitsClampedEntriesAndEscapeKeepsTheValue)
     {
         SCOPED_TRACE (juce::String ("typed \"") + c.typed + "\"");
         knob.setValue (80.0, juce::dontSendNotification);
-        doubleClick();
+        doubleClick (knob);
         heard.clear();
 
         testing_support::typeIntoValueEditor (knob, c.typed, c.end);

@@ -117,6 +117,16 @@ void KnobComponent::setGateState (GateState newState)
     gateState = newState;
 }
 
+void KnobComponent::armGate()
+{
+    gateArmed = getValue() <= 100.0;
+
+    // A pass from an earlier gesture may outlive the value it let through when the
+    // value was since typed or set by the host; a gesture from 100 or below is held anew.
+    if (gateArmed && gateState == GateState::passed)
+        setGateState (GateState::idle);
+}
+
 void KnobComponent::endHold()
 {
     setGateState (GateState::idle);
@@ -146,7 +156,7 @@ void KnobComponent::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    gateArmed = getValue() <= 100.0;
+    armGate();
     mouseIsDown = true;
     juce::Slider::mouseDown (e);
 }
@@ -176,7 +186,7 @@ void KnobComponent::mouseUp (const juce::MouseEvent& e)
 
 void KnobComponent::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    gateArmed = getValue() <= 100.0;
+    armGate();
     lastWheelMs = getCurrentTimeMs();
     juce::Slider::mouseWheelMove (e, wheel);
 

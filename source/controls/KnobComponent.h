@@ -62,6 +62,7 @@ protected:
 
 private:
     void setGateState (GateState);
+    void armGate();
     void endHold();
     void putBackTo100();
 
