@@ -224,6 +224,10 @@ void MeterComponent::resized()
         cache.clear();
 
     readoutTenths.fill (silentReadoutTenths);
+
+    largeFont = fonts->getFont ("Rubik-Regular", "Rubik", 2.23f * unit);
+    smallFont = fonts->getFont ("Rubik-Regular", "Rubik", 1.84f * unit);
+    readoutFont = fonts->getFont ("Rubik-Regular", "Rubik", 2.2f * unit);
 }
 
 void MeterComponent::rebuildSprites (float physicalScale)
@@ -269,9 +273,6 @@ void MeterComponent::paint (juce::Graphics& g)
     const auto u = unit;
     const auto n = totalSegments();
     const auto range = topDb() - config.minDb;
-    const auto large = fonts->getFont ("Rubik-Regular", "Rubik", 2.23f * u);
-    const auto small = fonts->getFont ("Rubik-Regular", "Rubik", 1.84f * u);
-    const auto readoutFont = fonts->getFont ("Rubik-Regular", "Rubik", 2.2f * u);
 
     // Scale
     const auto cx = showInputMeter ? x0 : x0 + 4.625f * u;
@@ -282,7 +283,7 @@ void MeterComponent::paint (juce::Graphics& g)
         const auto y = range <= 0.0f ? y0 : y0 + 0.5f * u + (float) (n - 1) * pitch * (topDb() - mark.value) / range;
         const auto emSize = (mark.major ? 2.23f : 1.84f) * u;
 
-        g.setFont (mark.major ? large : small);
+        g.setFont (mark.major ? largeFont : smallFont);
         g.setColour (mark.major ? palette.blue6 : palette.blue5);
         g.drawText (mark.text, juce::Rectangle<float> (0.0f, y - 0.6f * emSize, cx - 0.5f * u, 1.2f * emSize),
                     juce::Justification::centredRight, false);
@@ -310,7 +311,7 @@ void MeterComponent::paint (juce::Graphics& g)
         const auto columnX = getSegmentOrigin (meter, 0).x;
 
         g.setColour (palette.blue6);
-        g.setFont (large);
+        g.setFont (largeFont);
         g.drawText (meter == 0 ? "In" : "Out", juce::Rectangle<float> (columnX - 0.875f * u, captionTop, 4.0f * u, captionRow * u),
                     juce::Justification::centred, false);
 
