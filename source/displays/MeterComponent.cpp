@@ -16,6 +16,11 @@ constexpr float widthWithInput = 9.75f;
 constexpr float widthWithoutInput = 8.8125f;
 constexpr float meterWidthShare = 0.7f;
 
+// How far the output meter's ticks and columns sit right of the input meter's,
+// and a meter's first column right of its ticks.
+constexpr float outputMeterOffset = 4.625f;
+constexpr float columnFromTicks = 1.875f;
+
 constexpr float silentReadoutDb = -50.0f;
 constexpr int silentReadoutTenths = -1000;
 } // namespace
@@ -94,7 +99,7 @@ juce::Colour MeterComponent::getReadoutColour (int meterIndex) const noexcept
 
 juce::Point<float> MeterComponent::getSegmentOrigin (int meterIndex, int segmentIndex) const noexcept
 {
-    const auto columnX = x0 + (meterIndex == 0 ? 1.875f : 6.5f) * unit;
+    const auto columnX = x0 + ((meterIndex == 0 ? 0.0f : outputMeterOffset) + columnFromTicks) * unit;
     return { columnX, y0 + (float) segmentIndex * pitch };
 }
 
@@ -202,7 +207,7 @@ void MeterComponent::resized()
     unit = juce::jmax (0.0f, juce::jmin (h / designHeight,
                                          meterWidthShare * w / (showInputMeter ? widthWithInput : widthWithoutInput)));
     pitch = 1.25f * unit;
-    x0 = w - (showInputMeter ? 9.75f : 13.4375f) * unit;
+    x0 = w - (showInputMeter ? widthWithInput : widthWithoutInput + outputMeterOffset) * unit;
     y0 = readoutRow * unit + (h - designHeight * unit) / 2.0f;
     captionTop = y0 + n * unit + segmentGap * unit * (n - 1.0f) + captionGap * unit;
 
@@ -275,7 +280,7 @@ void MeterComponent::paint (juce::Graphics& g)
     const auto range = topDb() - config.minDb;
 
     // Scale
-    const auto cx = showInputMeter ? x0 : x0 + 4.625f * u;
+    const auto cx = showInputMeter ? x0 : x0 + outputMeterOffset * u;
     const auto lineThickness = juce::jmax (0.0625f * u, 0.5f);
 
     for (const auto& mark : scaleMarks)
@@ -292,7 +297,7 @@ void MeterComponent::paint (juce::Graphics& g)
         g.drawLine (cx, y, cx + 1.375f * u, y, lineThickness);
 
         if (showInputMeter)
-            g.drawLine (cx + 4.625f * u, y, cx + 6.0f * u, y, lineThickness);
+            g.drawLine (cx + outputMeterOffset * u, y, cx + 6.0f * u, y, lineThickness);
     }
 
     const auto spriteToLogical = juce::AffineTransform::scale (1.0f / spriteScale);
