@@ -230,8 +230,9 @@ void MeterComponent::resized()
 
     readoutTenths.fill (silentReadoutTenths);
 
-    largeFont = fonts->getFont ("Rubik-Regular", "Rubik", 2.23f * unit);
-    smallFont = fonts->getFont ("Rubik-Regular", "Rubik", 1.84f * unit);
+    labelFonts = { fonts->getFont ("Rubik-Regular", "Rubik", 2.23f * unit),
+                   fonts->getFont ("Rubik-Regular", "Rubik", 1.84f * unit), 2.23f * unit, 1.84f * unit };
+    captionFont = fonts->getFont ("Rubik-Regular", "Rubik", 2.23f * unit);
     readoutFont = fonts->getFont ("Rubik-Regular", "Rubik", 2.2f * unit);
 }
 
@@ -286,12 +287,7 @@ void MeterComponent::paint (juce::Graphics& g)
     for (const auto& mark : scaleMarks)
     {
         const auto y = range <= 0.0f ? y0 : y0 + 0.5f * u + (float) (n - 1) * pitch * (topDb() - mark.value) / range;
-        const auto emSize = (mark.major ? 2.23f : 1.84f) * u;
-
-        g.setFont (mark.major ? largeFont : smallFont);
-        g.setColour (mark.major ? palette.blue6 : palette.blue5);
-        g.drawText (mark.text, juce::Rectangle<float> (0.0f, y - 0.6f * emSize, cx - 0.5f * u, 1.2f * emSize),
-                    juce::Justification::centredRight, false);
+        drawScaleLabel (g, mark, y, cx - 0.5f * u, labelFonts, palette);
 
         g.setColour (palette.blue6);
         g.drawLine (cx, y, cx + 1.375f * u, y, lineThickness);
@@ -316,7 +312,7 @@ void MeterComponent::paint (juce::Graphics& g)
         const auto columnX = getSegmentOrigin (meter, 0).x;
 
         g.setColour (palette.blue6);
-        g.setFont (largeFont);
+        g.setFont (captionFont);
         g.drawText (meter == 0 ? "In" : "Out", juce::Rectangle<float> (columnX - 0.875f * u, captionTop, 4.0f * u, captionRow * u),
                     juce::Justification::centred, false);
 

@@ -109,8 +109,8 @@ private:
 
     std::shared_ptr<tvui::EmbeddedFonts> fonts;
     // Made for the unit in resized, so a frame only draws text.
-    juce::Font largeFont { juce::FontOptions() }, smallFont { juce::FontOptions() };
-    juce::Font readoutFont { juce::FontOptions() };
+    ScaleLabelFonts labelFonts;
+    juce::Font captionFont { juce::FontOptions() }, readoutFont { juce::FontOptions() };
 
     int spriteBuildCount = 0;
     int repaintRequestCount = 0;
