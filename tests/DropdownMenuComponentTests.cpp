@@ -60,6 +60,7 @@ TEST (DropdownMenuComponent, LaysOutThePanelItemsSeparatorsAndLabelAtDesignSize)
     EXPECT_EQ (menu.getSeparatorBounds()[0], juce::Rectangle<float> (44, 138, 202, 1));
     EXPECT_EQ (menu.getSeparatorBounds()[1], juce::Rectangle<float> (44, 238, 202, 1));
     EXPECT_EQ (menu.getVersionLabelBounds(), juce::Rectangle<float> (52, 256, 175, 18));
+    EXPECT_EQ (Menu::getVersionText(), "v" JucePlugin_VersionString) << "the label follows the project's version";
 }
 
 TEST (DropdownMenuComponent, WithoutKnobOptionsHoldsTheLinksOnly)

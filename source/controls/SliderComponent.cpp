@@ -213,8 +213,8 @@ void SliderComponent::resized()
                                    juce::jmax (0.5f, markThickness * length));
     }
 
-    majorFont = fonts->getFont ("Rubik-Regular", "Rubik", majorMarkSize * s);
-    minorFont = fonts->getFont ("Rubik-Regular", "Rubik", minorMarkSize * s);
+    labelFonts = { fonts->getFont ("Rubik-Regular", "Rubik", majorMarkSize * s),
+                   fonts->getFont ("Rubik-Regular", "Rubik", minorMarkSize * s), majorMarkSize * s, minorMarkSize * s };
     valueFont = fonts->getFont ("Rubik-Medium", "Rubik", valueTextSize * length);
     captionFont = fonts->getFont ("Rubik-Regular", "Rubik", captionSize * length);
 
@@ -276,14 +276,7 @@ void SliderComponent::paint (juce::Graphics& g)
     const auto labelX = ((float) getWidth() - designWidth * s) / 2.0f + designLabelX * s;
 
     for (const auto& mark : options.marks)
-    {
-        const auto size = (mark.major ? majorMarkSize : minorMarkSize) * s;
-        g.setColour (mark.major ? palette.blue6 : palette.blue5);
-        g.setFont (mark.major ? majorFont : minorFont);
-        g.drawText (mark.text, juce::Rectangle<float> (0.0f, getPositionOfValue (mark.value) - 0.6f * size,
-                                                       labelX - 4.0f * s, 1.2f * size),
-                    juce::Justification::centredRight, false);
-    }
+        drawScaleLabel (g, mark, getPositionOfValue (mark.value), labelX - 4.0f * s, labelFonts, palette);
 
     g.setColour (palette.blue6);
     g.fillPath (scaleLines);

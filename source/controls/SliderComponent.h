@@ -89,7 +89,7 @@ private:
     juce::Path trackPath, scaleLines;
     juce::Path valueFill;
     std::optional<double> valueFillValue; // the value valueFill shows
-    juce::Font majorFont { juce::FontOptions() }, minorFont { juce::FontOptions() };
+    ScaleLabelFonts labelFonts;
     juce::Font valueFont { juce::FontOptions() }, captionFont { juce::FontOptions() };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SliderComponent)

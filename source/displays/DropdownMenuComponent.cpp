@@ -18,7 +18,7 @@ namespace Colours
 
 const juce::String knobAnimationText ("Knob animation");
 const juce::String softStopText ("Soft stop at 100%");
-const juce::String versionText ("v1.0.7");
+const juce::String versionText ("v" JucePlugin_VersionString);
 
 // Design units: the panel's width, the margin around it, and the item rows.
 constexpr float panelWidth = 218.0f;
@@ -136,6 +136,11 @@ std::array<juce::Rectangle<float>, 2> DropdownMenuComponent::getSeparatorBounds(
     };
 
     return { showKnobOptions ? line (firstSeparatorY) : juce::Rectangle<float>(), line (secondSeparatorY) };
+}
+
+juce::String DropdownMenuComponent::getVersionText()
+{
+    return versionText;
 }
 
 //==============================================================================

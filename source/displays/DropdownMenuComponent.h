@@ -55,6 +55,8 @@ public:
     const std::vector<MenuItem>& getItems() const noexcept { return items; }
     juce::Rectangle<float> getPanelBounds() const noexcept { return panelBounds; }
     juce::Rectangle<float> getVersionLabelBounds() const noexcept { return versionLabelBounds; }
+    /** The version label's text: the plug-in's version after a "v". */
+    static juce::String getVersionText();
     /** The separators' rectangles in component coordinates; the first is empty without the knob options. */
     std::array<juce::Rectangle<float>, 2> getSeparatorBounds() const noexcept;
     int getHoveredIndex() const noexcept { return hoveredIndex; }

@@ -16,6 +16,11 @@ constexpr float widthWithInput = 9.75f;
 constexpr float widthWithoutInput = 8.8125f;
 constexpr float meterWidthShare = 0.7f;
 
+// How far the output meter's ticks and columns sit right of the input meter's,
+// and a meter's first column right of its ticks.
+constexpr float outputMeterOffset = 4.625f;
+constexpr float columnFromTicks = 1.875f;
+
 constexpr float silentReadoutDb = -50.0f;
 constexpr int silentReadoutTenths = -1000;
 } // namespace
@@ -94,7 +99,7 @@ juce::Colour MeterComponent::getReadoutColour (int meterIndex) const noexcept
 
 juce::Point<float> MeterComponent::getSegmentOrigin (int meterIndex, int segmentIndex) const noexcept
 {
-    const auto columnX = x0 + (meterIndex == 0 ? 1.875f : 6.5f) * unit;
+    const auto columnX = x0 + ((meterIndex == 0 ? 0.0f : outputMeterOffset) + columnFromTicks) * unit;
     return { columnX, y0 + (float) segmentIndex * pitch };
 }
 
@@ -202,7 +207,7 @@ void MeterComponent::resized()
     unit = juce::jmax (0.0f, juce::jmin (h / designHeight,
                                          meterWidthShare * w / (showInputMeter ? widthWithInput : widthWithoutInput)));
     pitch = 1.25f * unit;
-    x0 = w - (showInputMeter ? 9.75f : 13.4375f) * unit;
+    x0 = w - (showInputMeter ? widthWithInput : widthWithoutInput + outputMeterOffset) * unit;
     y0 = readoutRow * unit + (h - designHeight * unit) / 2.0f;
     captionTop = y0 + n * unit + segmentGap * unit * (n - 1.0f) + captionGap * unit;
 
@@ -224,6 +229,11 @@ void MeterComponent::resized()
         cache.clear();
 
     readoutTenths.fill (silentReadoutTenths);
+
+    labelFonts = { fonts->getFont ("Rubik-Regular", "Rubik", 2.23f * unit),
+                   fonts->getFont ("Rubik-Regular", "Rubik", 1.84f * unit), 2.23f * unit, 1.84f * unit };
+    captionFont = fonts->getFont ("Rubik-Regular", "Rubik", 2.23f * unit);
+    readoutFont = fonts->getFont ("Rubik-Regular", "Rubik", 2.2f * unit);
 }
 
 void MeterComponent::rebuildSprites (float physicalScale)
@@ -269,29 +279,21 @@ void MeterComponent::paint (juce::Graphics& g)
     const auto u = unit;
     const auto n = totalSegments();
     const auto range = topDb() - config.minDb;
-    const auto large = fonts->getFont ("Rubik-Regular", "Rubik", 2.23f * u);
-    const auto small = fonts->getFont ("Rubik-Regular", "Rubik", 1.84f * u);
-    const auto readoutFont = fonts->getFont ("Rubik-Regular", "Rubik", 2.2f * u);
 
     // Scale
-    const auto cx = showInputMeter ? x0 : x0 + 4.625f * u;
+    const auto cx = showInputMeter ? x0 : x0 + outputMeterOffset * u;
     const auto lineThickness = juce::jmax (0.0625f * u, 0.5f);
 
     for (const auto& mark : scaleMarks)
     {
         const auto y = range <= 0.0f ? y0 : y0 + 0.5f * u + (float) (n - 1) * pitch * (topDb() - mark.value) / range;
-        const auto emSize = (mark.major ? 2.23f : 1.84f) * u;
-
-        g.setFont (mark.major ? large : small);
-        g.setColour (mark.major ? palette.blue6 : palette.blue5);
-        g.drawText (mark.text, juce::Rectangle<float> (0.0f, y - 0.6f * emSize, cx - 0.5f * u, 1.2f * emSize),
-                    juce::Justification::centredRight, false);
+        drawScaleLabel (g, mark, y, cx - 0.5f * u, labelFonts, palette);
 
         g.setColour (palette.blue6);
         g.drawLine (cx, y, cx + 1.375f * u, y, lineThickness);
 
         if (showInputMeter)
-            g.drawLine (cx + 4.625f * u, y, cx + 6.0f * u, y, lineThickness);
+            g.drawLine (cx + outputMeterOffset * u, y, cx + 6.0f * u, y, lineThickness);
     }
 
     const auto spriteToLogical = juce::AffineTransform::scale (1.0f / spriteScale);
@@ -310,7 +312,7 @@ void MeterComponent::paint (juce::Graphics& g)
         const auto columnX = getSegmentOrigin (meter, 0).x;
 
         g.setColour (palette.blue6);
-        g.setFont (large);
+        g.setFont (captionFont);
         g.drawText (meter == 0 ? "In" : "Out", juce::Rectangle<float> (columnX - 0.875f * u, captionTop, 4.0f * u, captionRow * u),
                     juce::Justification::centred, false);
 

@@ -108,6 +108,9 @@ private:
     float unit = 0.0f, pitch = 0.0f, x0 = 0.0f, y0 = 0.0f, captionTop = 0.0f;
 
     std::shared_ptr<tvui::EmbeddedFonts> fonts;
+    // Made for the unit in resized, so a frame only draws text.
+    ScaleLabelFonts labelFonts;
+    juce::Font captionFont { juce::FontOptions() }, readoutFont { juce::FontOptions() };
 
     int spriteBuildCount = 0;
     int repaintRequestCount = 0;

@@ -141,14 +141,14 @@ void WaveComponent::paint (juce::Graphics& g)
         image.clear (image.getBounds());
     }
 
-    figureBounds = {};
+    juce::Rectangle<float> figureBounds;
 
     {
         juce::Graphics imageGraphics (image);
         imageGraphics.addTransform (juce::AffineTransform::translation (-region.getX(), -region.getY()).scaled (k));
 
         for (const auto& layer : layers)
-            paintLayer (imageGraphics, layer);
+            figureBounds = figureBounds.getUnion (paintLayer (imageGraphics, layer));
     }
 
     if (figureBounds.isEmpty())
@@ -164,10 +164,10 @@ void WaveComponent::paint (juce::Graphics& g)
                                        .translated (region.getX(), region.getY()));
 }
 
-void WaveComponent::paintLayer (juce::Graphics& g, const WaveLayer& layer)
+juce::Rectangle<float> WaveComponent::paintLayer (juce::Graphics& g, const WaveLayer& layer)
 {
     if (layer.outline.empty())
-        return;
+        return {};
 
     const auto size = layer.radiusScale * radius * layer.scale;
     const auto m = layer.morph * morphScale;
@@ -194,7 +194,6 @@ void WaveComponent::paintLayer (juce::Graphics& g, const WaveLayer& layer)
     layerPath.closeSubPath();
 
     const auto strokeThickness = layer.strokeWidth * radius / strokeReferenceRadius;
-    figureBounds = figureBounds.getUnion (layerPath.getBounds().expanded (juce::jmax (0.0f, strokeThickness)));
 
     if (! layer.fillStops.empty())
     {
@@ -208,4 +207,6 @@ void WaveComponent::paintLayer (juce::Graphics& g, const WaveLayer& layer)
         g.setColour (averageColour (layer.strokeStops, layer.strokeOpacity, layer.hueShift));
         g.strokePath (layerPath, juce::PathStrokeType (strokeThickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
+
+    return layerPath.getBounds().expanded (juce::jmax (0.0f, strokeThickness));
 }

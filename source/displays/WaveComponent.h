@@ -67,7 +67,8 @@ public:
     bool updatePending = false;
 
 private:
-    void paintLayer (juce::Graphics&, const WaveLayer&);
+    /** Draws one layer and returns what it covers, empty when it has no outline. */
+    juce::Rectangle<float> paintLayer (juce::Graphics&, const WaveLayer&);
 
     juce::Point<float> centre;
     float radius = 0.0f;
@@ -76,7 +77,6 @@ private:
     juce::Image image;
     juce::Rectangle<float> imageRegion;
     juce::Path layerPath; // reused, so frames do not reallocate it
-    juce::Rectangle<float> figureBounds; // what the layers of the last frame covered
     int imageAllocationCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveComponent)
