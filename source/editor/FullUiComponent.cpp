@@ -174,9 +174,12 @@ void FullUiComponent::layoutUpdateNotice()
         return;
     }
 
+    noticeText = updateNoticeText (latestVersion);
+    noticeFont = updateNoticeFont();
+
     // Measured as drawText lays it out, and rounded up, so that a text that
     // fits is never shortened.
-    const auto textWidth = (float) juce::GlyphArrangement::getStringWidthInt (updateNoticeFont(), updateNoticeText (latestVersion));
+    const auto textWidth = (float) juce::GlyphArrangement::getStringWidthInt (noticeFont, noticeText);
     updateNoticeBounds = MainViewLayout::updateNoticeBounds (contentBounds, menuButtonBounds, textWidth);
 }
 
@@ -332,7 +335,7 @@ void FullUiComponent::paintUpdateNotice (juce::Graphics& g) const
     g.setColour (palette.blue7);
     g.drawRoundedRectangle (updateNoticeBounds.reduced (thickness / 2.0f), corner, thickness);
 
-    g.setFont (updateNoticeFont());
-    g.drawText (updateNoticeText (latestVersion), updateNoticeBounds.reduced (10.0f * s, 0.0f),
+    g.setFont (noticeFont);
+    g.drawText (noticeText, updateNoticeBounds.reduced (10.0f * s, 0.0f),
                 juce::Justification::centred, true);
 }

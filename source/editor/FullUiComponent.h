@@ -92,6 +92,8 @@ private:
     juce::Rectangle<float> menuButtonBounds;
     juce::Rectangle<float> updateNoticeBounds;
     juce::String latestVersion;
+    juce::String noticeText; // laid out with the notice, so that paint only draws
+    juce::Font noticeFont { juce::FontOptions() };
     bool updateNoticeHovered = false;
 
     MainViewBackground background;
