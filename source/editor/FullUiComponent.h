@@ -98,7 +98,6 @@ private:
 
     MainViewBackground background;
     CanvasTitles titles;
-    bool backgroundDirty = true;
 
     std::unique_ptr<Update::UpdateCheckThread> updateChecker;
 
