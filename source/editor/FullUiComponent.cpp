@@ -251,27 +251,20 @@ void FullUiComponent::mouseExit (const juce::MouseEvent&)
 void FullUiComponent::mouseUp (const juce::MouseEvent& e)
 {
     const auto position = e.getEventRelativeTo (this).position;
-    const auto onNotice = updateAvailable && updateNoticeBounds.contains (position);
+
+    if (updateAvailable && updateNoticeBounds.contains (position))
+    {
+        closeMenu();
+        openWebPage ("/downloads/oravel");
+        return;
+    }
 
     // The menu handles its own clicks (one on its margin dismisses it); only a
     // click on the notice beneath that margin is the main view's as well.
     if (e.eventComponent == &menu)
-    {
-        if (onNotice)
-        {
-            closeMenu();
-            openWebPage ("/downloads/oravel");
-        }
-
         return;
-    }
 
-    if (onNotice)
-    {
-        closeMenu();
-        openWebPage ("/downloads/oravel");
-    }
-    else if (menuButtonBounds.contains (position))
+    if (menuButtonBounds.contains (position))
     {
         toggleMenu();
     }
