@@ -1,6 +1,7 @@
 #include "editor/FullUiComponent.h"
 #include "editor/UserSettings.h"
 
+#include "DisplayTestSupport.h"
 #include "LoopbackHttpServer.h"
 #include "TestHelpers.h"
 
@@ -207,30 +208,12 @@ TEST_F (MainView, PaintsReuseTheirCachesUntilTheSizeTheScaleOrTheGlowChanges)
 
 TEST_F (MainView, AGlowChangePaintsTheCanvasPictureAgainInItsOwnPixels)
 {
-    const auto paintAt = [] (FullUiComponent& painted, float scale)
-    {
-        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) painted.getWidth() * scale),
-                           juce::roundToInt ((float) painted.getHeight() * scale), true);
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        painted.paint (g);
-    };
-    const auto samePixels = [] (const juce::Image& a, const juce::Image& b)
-    {
-        if (a.getBounds() != b.getBounds())
-            return false;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-
-        return true;
-    };
+    using testing_support::paintOffscreen;
+    using testing_support::samePixels;
 
     auto& v = makeView();
     const auto& background = v.getBackground();
-    paintAt (v, 1.0f);
+    paintOffscreen (v);
     const auto sharedPicture = background.getCanvasPicture(); // shares its pixels, so a new picture could not take their place
     const auto pictureAtRest = sharedPicture.createCopy();
 
@@ -238,7 +221,7 @@ TEST_F (MainView, AGlowChangePaintsTheCanvasPictureAgainInItsOwnPixels)
     for (const auto mix : { 105.0, 112.5, 125.0 })
     {
         v.getKnob().setValue (mix, juce::sendNotificationSync);
-        paintAt (v, 1.0f);
+        paintOffscreen (v);
         EXPECT_TRUE (background.getCanvasPicture() == sharedPicture) << mix;
     }
 
@@ -248,11 +231,11 @@ TEST_F (MainView, AGlowChangePaintsTheCanvasPictureAgainInItsOwnPixels)
     // Nothing of the earlier glow shows through: the picture equals one painted afresh.
     auto& fresh = makeView();
     fresh.getKnob().setValue (125.0, juce::sendNotificationSync);
-    paintAt (fresh, 1.0f);
+    paintOffscreen (fresh);
     EXPECT_TRUE (samePixels (fresh.getBackground().getCanvasPicture(), repaintedPicture));
 
     // A denser display needs a picture of its own size.
-    paintAt (fresh, 2.0f);
+    paintOffscreen (fresh, 2.0f);
     EXPECT_EQ (fresh.getBackground().getCanvasPicture().getWidth(), 2 * fresh.getContentBounds().getWidth());
 }
 

@@ -1,5 +1,7 @@
 #include "theme/Styles.h"
 
+#include "DisplayTestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -9,19 +11,6 @@ bool isBlank (const juce::Image& image)
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
             if (image.getPixelAt (x, y).getAlpha() != 0)
-                return false;
-
-    return true;
-}
-
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
                 return false;
 
     return true;
@@ -95,7 +84,7 @@ TEST (Styles, StandardWidgetsDrawAsUnderLookAndFeelV4)
         {
             const auto expected = snapshot (*widget, reference);
             EXPECT_FALSE (isBlank (expected));
-            EXPECT_TRUE (samePixels (snapshot (*widget, styles), expected)) << widget->getName() << " " << on;
+            EXPECT_TRUE (testing_support::samePixels (snapshot (*widget, styles), expected)) << widget->getName() << " " << on;
         }
     }
 }
