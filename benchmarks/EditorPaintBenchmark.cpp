@@ -57,6 +57,28 @@ void mainViewPaintSteady (benchmark::State& state)
 }
 BENCHMARK (mainViewPaintSteady)->Unit (benchmark::kMicrosecond);
 
+/** The main view's own paint while the mix knob moves through the overdrive
+    range, as automation moves it: every frame blends a new glow and paints
+    the canvas picture again. */
+void mainViewPaintMovingGlow (benchmark::State& state)
+{
+    OffscreenEditor fixture;
+    fixture.paint();
+    auto& mainView = *fixture.editor.getMainView();
+    bool higher = false;
+
+    for (auto _ : state)
+    {
+        higher = ! higher;
+        mainView.getKnob().setValue (higher ? 111.0 : 110.0, juce::dontSendNotification);
+        mainView.updateOverdriveGlow();
+        juce::Graphics g (fixture.canvas);
+        mainView.paint (g);
+        benchmark::DoNotOptimize (fixture.canvas.getPixelAt (400, 300));
+    }
+}
+BENCHMARK (mainViewPaintMovingGlow)->Unit (benchmark::kMicrosecond);
+
 /** A resize by one step and the paint after it, which rebuilds every cache
     (background pictures, texts, the controls' shadows). */
 void editorResizeAndPaint (benchmark::State& state)

@@ -109,20 +109,6 @@ inline bool isBlank (const juce::Image& image)
     return true;
 }
 
-/** True when a and b have the same size and the same pixels. */
-inline bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-
-    return true;
-}
-
 /** True when every channel of a lies within tolerance of b's. */
 inline bool isNear (juce::Colour a, juce::Colour b, int tolerance = 6)
 {

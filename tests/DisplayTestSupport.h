@@ -32,4 +32,18 @@ inline juce::Image paintOffscreen (juce::Component& component, float scale = 1.0
     component.paintEntireComponent (g, false);
     return image;
 }
+
+/** True when a and b have the same size and every pixel alike. */
+inline bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return true;
+}
 } // namespace testing_support

@@ -1,6 +1,7 @@
 #include "editor/FullUiComponent.h"
 #include "editor/UserSettings.h"
 
+#include "DisplayTestSupport.h"
 #include "LoopbackHttpServer.h"
 #include "TestHelpers.h"
 
@@ -203,6 +204,39 @@ TEST_F (MainView, PaintsReuseTheirCachesUntilTheSizeTheScaleOrTheGlowChanges)
     paintAt (2.0f);
     EXPECT_EQ (background.getCanvasBuildCount(), 4);
     EXPECT_EQ (titles.getBuildCount(), 3);
+}
+
+TEST_F (MainView, AGlowChangePaintsTheCanvasPictureAgainInItsOwnPixels)
+{
+    using testing_support::paintOffscreen;
+    using testing_support::samePixels;
+
+    auto& v = makeView();
+    const auto& background = v.getBackground();
+    paintOffscreen (v);
+    const auto sharedPicture = background.getCanvasPicture(); // shares its pixels, so a new picture could not take their place
+    const auto pictureAtRest = sharedPicture.createCopy();
+
+    // Every step of a knob move through the overdrive range repaints the picture, none allocates one.
+    for (const auto mix : { 105.0, 112.5, 125.0 })
+    {
+        v.getKnob().setValue (mix, juce::sendNotificationSync);
+        paintOffscreen (v);
+        EXPECT_TRUE (background.getCanvasPicture() == sharedPicture) << mix;
+    }
+
+    EXPECT_FALSE (samePixels (background.getCanvasPicture(), pictureAtRest));
+    const auto repaintedPicture = background.getCanvasPicture().createCopy();
+
+    // Nothing of the earlier glow shows through: the picture equals one painted afresh.
+    auto& fresh = makeView();
+    fresh.getKnob().setValue (125.0, juce::sendNotificationSync);
+    paintOffscreen (fresh);
+    EXPECT_TRUE (samePixels (fresh.getBackground().getCanvasPicture(), repaintedPicture));
+
+    // A denser display needs a picture of its own size.
+    paintOffscreen (fresh, 2.0f);
+    EXPECT_EQ (fresh.getBackground().getCanvasPicture().getWidth(), 2 * fresh.getContentBounds().getWidth());
 }
 
 TEST_F (MainView, TheMenuButtonOpensAndClosesTheMenuAndAClickOutsideClosesIt)

@@ -76,7 +76,7 @@ TEST (Styles, StandardWidgetsDrawAsUnderLookAndFeelV4)
         {
             const auto expected = snapshot (*widget, reference);
             EXPECT_FALSE (isBlank (expected));
-            EXPECT_TRUE (samePixels (snapshot (*widget, styles), expected)) << widget->getName() << " " << on;
+            EXPECT_TRUE (testing_support::samePixels (snapshot (*widget, styles), expected)) << widget->getName() << " " << on;
         }
     }
 }

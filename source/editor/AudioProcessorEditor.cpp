@@ -56,9 +56,7 @@ void AudioProcessorEditor::connectControlsToParameters()
     knob.onValueChange = [writeParameter, &knob] { writeParameter ("eqMix", knob.getValue()); };
     gainSlider.onValueChange = [writeParameter, &gainSlider] { writeParameter ("outputGain", gainSlider.getValue()); };
 
-    knob.setValue (audioProcessor.apvts.getRawParameterValue ("eqMix")->load(), juce::dontSendNotification);
-    mainView->updateOverdriveGlow();
-    gainSlider.setValue (audioProcessor.apvts.getRawParameterValue ("outputGain")->load(), juce::dontSendNotification);
+    frameCallback->mirrorParameters();
 }
 
 void AudioProcessorEditor::paint (juce::Graphics& g)

@@ -1,5 +1,7 @@
 #include "BandAnalysis.h"
 
+#include "processor/dsp/Levels.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,11 +23,10 @@ double sumOfSquares (const float* samples, int numSamples) noexcept
     return sum;
 }
 
-// Level in dB, floored at -100; -100 for silence.
-double levelDb (double sumOfSquares, int numSamples) noexcept
+// The chunk's RMS level in dB, at the silence floor for silence.
+float levelDb (double sumOfSquares, int numSamples) noexcept
 {
-    const auto rms = std::sqrt (sumOfSquares / numSamples);
-    return rms > 0.0 ? juce::jmax (20.0 * std::log10 (rms), -100.0) : -100.0;
+    return Levels::gainToDecibels ((float) std::sqrt (sumOfSquares / numSamples));
 }
 } // namespace
 
@@ -101,8 +102,8 @@ void BandAnalysis::measureChunk (int numSamples, const PublishedDisplayValues& p
         }
 
         const auto bandDb = levelDb (bandSum, numSamples);
-        level = totalDb <= -99.0 || bandDb <= -99.0 ? -100.0f
-                                                    : (float) juce::jlimit (-100.0, 24.0, bandDb - totalDb);
+        level = totalDb <= -99.0f || bandDb <= -99.0f ? -100.0f
+                                                      : juce::jlimit (-100.0f, 24.0f, bandDb - totalDb);
     }
 }
 

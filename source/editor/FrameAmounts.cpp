@@ -1,5 +1,7 @@
 #include "FrameAmounts.h"
 
+#include "Smoothstep.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -8,11 +10,6 @@ namespace FrameAmounts
 {
 namespace
 {
-float smoothstep (float x) noexcept
-{
-    return x * x * (3.0f - 2.0f * x);
-}
-
 // The largest followed value among the bands of a layer, but at least floor.
 float largestOfBands (const std::array<Follower, numBands>& followers, unsigned bandMask, float floor) noexcept
 {

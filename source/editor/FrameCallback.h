@@ -27,13 +27,17 @@ public:
 
     void run (double nowSeconds);
 
+    /** Moves the knob (and with it the overdrive glow) and the gain slider to
+        the parameters' values without notifying back; returns the mix. The
+        editor calls it once before the first frame. */
+    float mirrorParameters();
+
     const BandAnalysis& getBandAnalysis() const noexcept { return analysis; }
     float getMeterHoldDb() const noexcept { return meterHold.getHoldDb(); }
 
 private:
     void showBypass();
     void feedMeter (double nowSeconds);
-    float mirrorParameters();
     void followAnalysis (double dt);
     void animateWave (float eqMix, double dt);
 

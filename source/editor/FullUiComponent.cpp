@@ -174,9 +174,12 @@ void FullUiComponent::layoutUpdateNotice()
         return;
     }
 
+    noticeText = updateNoticeText (latestVersion);
+    noticeFont = updateNoticeFont();
+
     // Measured as drawText lays it out, and rounded up, so that a text that
     // fits is never shortened.
-    const auto textWidth = (float) juce::GlyphArrangement::getStringWidthInt (updateNoticeFont(), updateNoticeText (latestVersion));
+    const auto textWidth = (float) juce::GlyphArrangement::getStringWidthInt (noticeFont, noticeText);
     updateNoticeBounds = MainViewLayout::updateNoticeBounds (contentBounds, menuButtonBounds, textWidth);
 }
 
@@ -248,27 +251,20 @@ void FullUiComponent::mouseExit (const juce::MouseEvent&)
 void FullUiComponent::mouseUp (const juce::MouseEvent& e)
 {
     const auto position = e.getEventRelativeTo (this).position;
-    const auto onNotice = updateAvailable && updateNoticeBounds.contains (position);
+
+    if (updateAvailable && updateNoticeBounds.contains (position))
+    {
+        closeMenu();
+        openWebPage ("/downloads/oravel");
+        return;
+    }
 
     // The menu handles its own clicks (one on its margin dismisses it); only a
     // click on the notice beneath that margin is the main view's as well.
     if (e.eventComponent == &menu)
-    {
-        if (onNotice)
-        {
-            closeMenu();
-            openWebPage ("/downloads/oravel");
-        }
-
         return;
-    }
 
-    if (onNotice)
-    {
-        closeMenu();
-        openWebPage ("/downloads/oravel");
-    }
-    else if (menuButtonBounds.contains (position))
+    if (menuButtonBounds.contains (position))
     {
         toggleMenu();
     }
@@ -332,7 +328,7 @@ void FullUiComponent::paintUpdateNotice (juce::Graphics& g) const
     g.setColour (palette.blue7);
     g.drawRoundedRectangle (updateNoticeBounds.reduced (thickness / 2.0f), corner, thickness);
 
-    g.setFont (updateNoticeFont());
-    g.drawText (updateNoticeText (latestVersion), updateNoticeBounds.reduced (10.0f * s, 0.0f),
+    g.setFont (noticeFont);
+    g.drawText (noticeText, updateNoticeBounds.reduced (10.0f * s, 0.0f),
                 juce::Justification::centred, true);
 }

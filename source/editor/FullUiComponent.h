@@ -92,11 +92,12 @@ private:
     juce::Rectangle<float> menuButtonBounds;
     juce::Rectangle<float> updateNoticeBounds;
     juce::String latestVersion;
+    juce::String noticeText; // laid out with the notice, so that paint only draws
+    juce::Font noticeFont { juce::FontOptions() };
     bool updateNoticeHovered = false;
 
     MainViewBackground background;
     CanvasTitles titles;
-    bool backgroundDirty = true;
 
     std::unique_ptr<Update::UpdateCheckThread> updateChecker;
 

@@ -143,15 +143,21 @@ void MainViewBackground::blendComposite()
     compositeDirty = false;
 }
 
-void MainViewBackground::renderCanvasPicture (juce::Rectangle<int> canvas, float physicalScale)
+void MainViewBackground::allocateCanvasPicture (juce::Rectangle<int> canvas, float physicalScale)
 {
     // Opaque, so that painting it is a plain copy.
     canvasPicture = juce::Image (juce::Image::RGB, juce::jmax (1, juce::roundToInt ((float) canvas.getWidth() * physicalScale)),
                                  juce::jmax (1, juce::roundToInt ((float) canvas.getHeight() * physicalScale)), true);
     canvasPictureBounds = canvas;
     canvasPictureScale = physicalScale;
+}
+
+void MainViewBackground::renderCanvasPicture()
+{
     ++canvasBuildCount;
 
+    // The base colour covers every pixel, so a picture painted before needs no clearing.
+    const auto canvas = canvasPictureBounds;
     juce::Graphics g (canvasPicture);
     g.addTransform (juce::AffineTransform::translation ((float) -canvas.getX(), (float) -canvas.getY())
                         .scaled ((float) canvasPicture.getWidth() / (float) canvas.getWidth(),
@@ -170,15 +176,21 @@ void MainViewBackground::draw (juce::Graphics& g, juce::Rectangle<int> canvas)
         return;
 
     const auto physicalScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto pictureFits = canvasPicture.isValid() && canvasPictureBounds == canvas
+                             && juce::approximatelyEqual (canvasPictureScale, physicalScale);
 
-    if (compositeDirty)
+    // A glow change paints the picture again in place; only a new canvas or
+    // pixel scale needs a new one.
+    if (compositeDirty || ! pictureFits)
     {
-        blendComposite();
-        canvasPicture = {};
-    }
+        if (compositeDirty)
+            blendComposite();
 
-    if (! canvasPicture.isValid() || canvasPictureBounds != canvas || ! juce::approximatelyEqual (canvasPictureScale, physicalScale))
-        renderCanvasPicture (canvas, physicalScale);
+        if (! pictureFits)
+            allocateCanvasPicture (canvas, physicalScale);
+
+        renderCanvasPicture();
+    }
 
     g.drawImageTransformed (canvasPicture,
                             juce::AffineTransform::scale ((float) canvas.getWidth() / (float) canvasPicture.getWidth(),

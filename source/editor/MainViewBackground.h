@@ -39,6 +39,7 @@ public:
     /** The pictures as they stand, for checks from outside. */
     const juce::Image& getBaseImage() const noexcept { return base; }
     const juce::Image& getCompositeImage() const noexcept { return composite; }
+    const juce::Image& getCanvasPicture() const noexcept { return canvasPicture; }
 
     /** How many times the canvas picture was scaled up from the composite. */
     int getCanvasBuildCount() const noexcept { return canvasBuildCount; }
@@ -46,7 +47,8 @@ public:
 private:
     void release();
     void blendComposite();
-    void renderCanvasPicture (juce::Rectangle<int> contentBounds, float physicalScale);
+    void allocateCanvasPicture (juce::Rectangle<int> contentBounds, float physicalScale);
+    void renderCanvasPicture();
 
     tvui::Palette palette;
     juce::Image base, blend, blueVignette, violetVignette, composite;

@@ -1,5 +1,6 @@
 #include "MainViewLayout.h"
 
+#include "Smoothstep.h"
 #include "WindowSize.h"
 
 namespace MainViewLayout
@@ -15,11 +16,6 @@ juce::Point<float> exactContentSize (int width, int height)
         return { h * WindowSize::aspectRatio, h };
 
     return { w, w / WindowSize::aspectRatio };
-}
-
-float smoothstep (float x)
-{
-    return x * x * (3.0f - 2.0f * x);
 }
 } // namespace
 
