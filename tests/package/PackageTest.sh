@@ -45,6 +45,10 @@ done
 for f in "${expected[@]}"; do
     [ -f "$root/$f" ] || fail "missing /$f"
 done
+# A new version comes with its changelog entry.
+version="$(dpkg-deb -f "$package" Version)"
+gzip -dc "$root/usr/share/doc/$name/changelog.gz" 2>/dev/null | head -n 1 | grep -qF "$name ($version)" \
+    || fail "the changelog's latest entry is not version $version"
 for f in "$root"/usr/bin/*; do
     [ -x "$f" ] || fail "${f#"$root"} is not executable"
 done
