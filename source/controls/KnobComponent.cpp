@@ -239,23 +239,6 @@ bool KnobComponent::keyPressed (const juce::KeyPress& key)
     return true;
 }
 
-void KnobComponent::visibilityChanged()
-{
-    releaseGestureWhenHidden();
-}
-
-void KnobComponent::parentHierarchyChanged()
-{
-    releaseGestureWhenHidden();
-}
-
-void KnobComponent::releaseGestureWhenHidden()
-{
-    // Gone from the screen mid-gesture, the control may never hear the release.
-    if (! isShowing())
-        userGesture.release();
-}
-
 std::unique_ptr<juce::AccessibilityHandler> KnobComponent::createAccessibilityHandler()
 {
     return std::make_unique<ControlAccessibilityHandler> (*this, spokenValue, [this] (double value) { applyTypedValue (value); });

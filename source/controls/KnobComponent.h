@@ -65,8 +65,6 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void focusGained (FocusChangeType) override { repaint(); }
     void focusLost (FocusChangeType) override { repaint(); }
-    void visibilityChanged() override;
-    void parentHierarchyChanged() override;
     void paint (juce::Graphics&) override;
     void resized() override;
     void valueChanged() override;
@@ -89,7 +87,6 @@ private:
     void commitValueEditor();
     void dismissValueEditor();
     void applyTypedValue (double);
-    void releaseGestureWhenHidden();
 
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
@@ -130,7 +127,7 @@ private:
     bool gateArmed = false;          // the current gesture began at or below 100
     bool mouseIsDown = false;
     double lastWheelMs = 0.0; // of the last wheel notch or key step
-    UserGesture userGesture;
+    UserGesture userGesture { *this };
     FineDrag fineDrag;
     std::shared_ptr<tvui::EmbeddedFonts> fonts = tvui::EmbeddedFonts::getInstance();
 

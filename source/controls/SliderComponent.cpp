@@ -131,9 +131,10 @@ void SliderComponent::mouseDown (const juce::MouseEvent& e)
     }
 
     // A press over the value text is left for the double-click that edits it.
-    if (trackLength > 0.0f && e.position.x <= trackX + getThumbRadius() + pressMargin)
+    dragging = trackLength > 0.0f && e.position.x <= trackX + getThumbRadius() + pressMargin;
+
+    if (dragging)
     {
-        dragging = true;
         userGesture.hold();
         juce::Slider::mouseDown (fineDrag.start (e));
     }
@@ -176,26 +177,6 @@ bool SliderComponent::keyPressed (const juce::KeyPress& key)
     userGesture.nudge();
     setValue (*target, juce::sendNotificationSync);
     return true;
-}
-
-void SliderComponent::visibilityChanged()
-{
-    releaseGestureWhenHidden();
-}
-
-void SliderComponent::parentHierarchyChanged()
-{
-    releaseGestureWhenHidden();
-}
-
-void SliderComponent::releaseGestureWhenHidden()
-{
-    // Gone from the screen mid-gesture, the control may never hear the release.
-    if (! isShowing())
-    {
-        dragging = false;
-        userGesture.release();
-    }
 }
 
 std::unique_ptr<juce::AccessibilityHandler> SliderComponent::createAccessibilityHandler()

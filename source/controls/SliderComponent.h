@@ -72,8 +72,6 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void focusGained (FocusChangeType) override { repaint(); }
     void focusLost (FocusChangeType) override { repaint(); }
-    void visibilityChanged() override;
-    void parentHierarchyChanged() override;
     void paint (juce::Graphics&) override;
     void resized() override;
     void valueChanged() override;
@@ -87,7 +85,6 @@ private:
     void commitValueEditor();
     void dismissValueEditor();
     void applyTypedValue (double);
-    void releaseGestureWhenHidden();
 
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
@@ -105,7 +102,7 @@ private:
     float trackLength = 0.0f; // of the value region, in pixels; 0 until laid out
     float trackX = 0.0f;      // of the track's centre line
     InPlaceValueEditor valueEditor;
-    UserGesture userGesture;
+    UserGesture userGesture { *this };
     FineDrag fineDrag;
     bool dragging = false; // a press on the track or thumb is held
     std::shared_ptr<tvui::EmbeddedFonts> fonts = tvui::EmbeddedFonts::getInstance();

@@ -1,8 +1,21 @@
 #include "controls/UserGesture.h"
 
+UserGesture::UserGesture (juce::Component& controlToFollow)
+    : control (controlToFollow)
+{
+    control.addComponentListener (this);
+}
+
 UserGesture::~UserGesture()
 {
+    control.removeComponentListener (this);
     release();
+}
+
+void UserGesture::releaseUnlessShowing()
+{
+    if (! control.isShowing())
+        release();
 }
 
 void UserGesture::open (State newState)

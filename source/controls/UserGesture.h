@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
@@ -12,14 +12,16 @@
     key step opens it (or keeps it open) until the wheel and the keys have
     rested for idleEndMs. A change made outside any gesture, such as a reset
     or a typed value, is a gesture of its own. Whatever is open is closed when
-    the control goes, so begin and end always pair up. */
-class UserGesture final : private juce::Timer
+    the control stops showing (it may then never hear the release) or goes, so
+    begin and end always pair up. */
+class UserGesture final : private juce::Timer,
+                          private juce::ComponentListener
 {
 public:
     /** How long the wheel and the keys must rest before their gesture ends. */
     static constexpr int idleEndMs = 400;
 
-    UserGesture() = default;
+    explicit UserGesture (juce::Component& control);
     ~UserGesture() override;
 
     std::function<void()> onBegin, onEnd;
@@ -48,7 +50,11 @@ private:
 
     void open (State);
     void timerCallback() override { release(); }
+    void componentVisibilityChanged (juce::Component&) override { releaseUnlessShowing(); }
+    void componentParentHierarchyChanged (juce::Component&) override { releaseUnlessShowing(); }
+    void releaseUnlessShowing();
 
+    juce::Component& control;
     State state = State::closed;
 
     JUCE_DECLARE_NON_COPYABLE (UserGesture)
