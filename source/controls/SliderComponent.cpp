@@ -332,13 +332,18 @@ void SliderComponent::paint (juce::Graphics& g)
         g.setColour (palette.blue0);
         g.fillPath (gripPath);
         gripInnerShadow.render (g, gripPath);
+    }
 
-        if (hasKeyboardFocus (false))
-        {
-            const auto ringRadius = getThumbRadius() + 3.0f * s;
-            g.setColour (palette.blue7);
-            g.drawEllipse (-ringRadius, -ringRadius, 2.0f * ringRadius, 2.0f * ringRadius, juce::jmax (1.5f, 1.5f * s));
-        }
+    if (hasKeyboardFocus (false))
+    {
+        // Clipped: at the ends the thumb reaches the component's edge, and a mark
+        // painted past it would be left behind when the thumb moves on.
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (getLocalBounds());
+        const auto ringRadius = getThumbRadius() + 5.0f * s; // clear of the value text
+        g.setColour (palette.blue7);
+        g.drawEllipse (juce::Rectangle<float> (2.0f * ringRadius, 2.0f * ringRadius).withCentre ({ trackX, yValue }),
+                       juce::jmax (2.0f, 2.5f * s));
     }
 
     const auto labelX = ((float) getWidth() - designWidth * s) / 2.0f + designLabelX * s;
