@@ -28,7 +28,8 @@ struct PublishedDisplayValues
     std::atomic<bool> isHostPlaying { false };
 };
 
-/** The plug-in's processor: parameters, saved state and the signal engine. */
+/** The plug-in's processor: parameters, saved state and the signal engine.
+    Its audio-thread half (prepare, reset, processBlock) is in BlockProcessing.cpp. */
 class AudioProcessor final : public juce::AudioProcessor
 {
 public:
