@@ -14,7 +14,7 @@ juce_dir="$root/third_party/juce"
 juce_version="8.0.6"
 
 packages=(
-    build-essential cmake pkg-config ccache dpkg-dev xvfb xauth
+    build-essential cmake pkg-config ccache dpkg-dev xvfb xauth xdotool
     libgtest-dev libgmock-dev libbenchmark-dev
     libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev
     libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev
