@@ -2,7 +2,7 @@
 // apart, the same bytes however many jobs share the work, and progress bars
 // only for a person watching a terminal.
 
-#include "ProgressDisplay.h"
+#include "render/ProgressDisplay.h"
 #include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,11 @@
 // writes reads back as it was meant, and 16-bit results are dithered.
 
 #include "RenderTestSupport.h"
-#include "TpdfDither.h"
+#include "render/TpdfDither.h"
 
 #include <gtest/gtest.h>
+
+#include <sndfile.h>
 
 using namespace testing_support;
 
@@ -39,11 +41,12 @@ TEST_F (RenderFormats, EveryWrittenFormatReadsBackWithinItsPrecision)
         float maximumError; // per sample, for lossless formats
         bool lossy;
     };
+    // Integers: half a step of rounding, and at 16 bits the dither's one step.
     const float step16 = 1.0f / 32768.0f, step24 = 1.0f / 8388608.0f;
     const Case cases[] {
         { "float.wav", {}, 0.0f, false },
         { "pcm24.wav", { "--bits", "24" }, 0.5f * step24, false },
-        { "pcm16.wav", { "--bits", "16" }, 1.5f * step16, false }, // rounding and one step of dither
+        { "pcm16.wav", { "--bits", "16" }, 1.5f * step16, false },
         { "float.aiff", {}, 0.0f, false },
         { "pcm24.aif", { "--bits", "24" }, 0.5f * step24, false },
         { "pcm24.flac", {}, 0.5f * step24, false },
@@ -84,7 +87,7 @@ TEST_F (RenderFormats, OnlyAReductionToSixteenBitsIsDithered)
 {
     // A level of 0.3 of a 16-bit step (which is exact in 24 bits): rounded
     // plainly to 16 bits it would vanish; dithered, it survives on average.
-    const auto level = 2517.0f / 8388608.0f;
+    const auto level = 77.0f / 8388608.0f;
     juce::AudioBuffer<float> quiet (1, length);
     for (int i = 0; i < length; ++i)
         quiet.setSample (0, i, level);
@@ -114,7 +117,7 @@ TEST_F (RenderFormats, OnlyAReductionToSixteenBitsIsDithered)
         ASSERT_EQ (rendered.samples.getNumSamples(), length);
 
         const auto* samples = rendered.samples.getReadPointer (0);
-        const auto differing = std::count_if (samples, samples + length, [level] (float s) { return s != level; });
+        const auto differing = std::count_if (samples, samples + length, [level] (float s) { return ! juce::exactlyEqual (s, level); });
 
         if (! c.dithered)
         {

@@ -1,7 +1,7 @@
 // The picture of a render: what the processor did over time, gathered into
 // columns of fixed number and drawn where a reader looks for it.
 
-#include "RenderReport.h"
+#include "render/RenderReport.h"
 #include "RenderTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace
 {
@@ -18,7 +19,7 @@ struct FormatInfo
 };
 
 constexpr std::array<FormatInfo, 6> formats { {
-    { AudioFileFormat::wav, "wav", "WAV", ".wav", SF_FORMAT_RF64 | SF_FORMAT_FLOAT, false },
+    { AudioFileFormat::wav, "wav", "WAV", ".wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, false },
     { AudioFileFormat::aiff, "aiff", "AIFF", ".aiff .aif", SF_FORMAT_AIFF | SF_FORMAT_FLOAT, false },
     { AudioFileFormat::flac, "flac", "FLAC", ".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, false },
     { AudioFileFormat::oggVorbis, "ogg", "Ogg Vorbis", ".ogg .oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS, true },
@@ -90,14 +91,17 @@ struct StreamAccess
     sf_count_t end = 0;
 };
 
-/** Writes through libsndfile. Float samples reach it as they are; it
-    rounds, clips and encodes. */
+/** Writes through libsndfile. Integer samples are rounded here, to the
+    nearest step of full scale = 2^(bits - 1) as every reader divides by, and
+    clipped; libsndfile's own conversion would truncate and scale one step
+    short. Float samples reach it as they are. */
 class SoundFileWriter final : public juce::AudioFormatWriter
 {
 public:
     SoundFileWriter (std::unique_ptr<juce::OutputStream> stream, const AudioFileSpec& spec)
         : juce::AudioFormatWriter (stream.release(), infoOf (spec.format).title, spec.sampleRate,
                                    (unsigned int) spec.numChannels, 32),
+          integerBits (AudioFiles::storedIntegerBits (spec)),
           access { *output }
     {
         usesFloatingPointData = true;
@@ -118,20 +122,16 @@ public:
         info.channels = spec.numChannels;
         info.format = infoOf (spec.format).libsndfileFormat;
 
-        if (AudioFiles::storedIntegerBits (spec) > 0)
-            info.format = (info.format & SF_FORMAT_TYPEMASK)
-                        | (AudioFiles::storedIntegerBits (spec) == 16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24);
+        if (integerBits > 0)
+            info.format = (info.format & SF_FORMAT_TYPEMASK) | (integerBits == 16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24);
 
         SF_VIRTUAL_IO io { StreamAccess::length, StreamAccess::seek, StreamAccess::read, StreamAccess::write, StreamAccess::tell };
         file = sf_open_virtual (&io, SFM_WRITE, &info, &access);
         if (file == nullptr)
             return lastLibsndfileError (nullptr);
 
+        // Lossy encoders take floats; past full scale they clip instead of wrapping.
         sf_command (file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-        // An RF64 header is only kept for a file past the 4 GB a WAV header can count.
-        if (spec.format == AudioFileFormat::wav)
-            sf_command (file, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
-
         return {};
     }
 
@@ -139,21 +139,40 @@ public:
     {
         const auto channels = (int) numChannels;
         const auto* const* floats = reinterpret_cast<const float* const*> (samples);
-        interleaved.resize ((size_t) (numSamples * channels));
+
+        if (integerBits == 0)
+        {
+            floatFrames.resize ((size_t) (numSamples * channels));
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < numSamples; ++i)
+                    floatFrames[(size_t) (i * channels + ch)] = floats[ch][i];
+
+            return sf_writef_float (file, floatFrames.data(), numSamples) == numSamples;
+        }
+
+        // Steps of the stored width, placed at the top of a 32-bit integer,
+        // which libsndfile narrows without changing them.
+        const auto fullScale = std::ldexp (1.0f, integerBits - 1);
+        const auto shift = 32 - integerBits;
+        intFrames.resize ((size_t) (numSamples * channels));
 
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < numSamples; ++i)
-                interleaved[(size_t) (i * channels + ch)] = floats[ch][i];
+            {
+                const auto step = juce::jlimit (-fullScale, fullScale - 1.0f, std::nearbyint (floats[ch][i] * fullScale));
+                intFrames[(size_t) (i * channels + ch)] = (int) ((unsigned int) (int) step << shift);
+            }
 
-        return sf_writef_float (file, interleaved.data(), numSamples) == numSamples;
+        return sf_writef_int (file, intFrames.data(), numSamples) == numSamples;
     }
 
 private:
+    int integerBits;
     StreamAccess access;
     SNDFILE* file = nullptr;
-    std::vector<float> interleaved;
+    std::vector<float> floatFrames;
+    std::vector<int> intFrames;
 };
-
 } // namespace
 
 std::optional<AudioFileFormat> AudioFiles::formatOfFile (const juce::File& file)

@@ -335,7 +335,8 @@ RenderOutcome renderFile (const RenderTask& task, const RenderSettings& settings
         if (count == 0)
             break;
 
-        block.setSize (source.numChannels, count, false, false, true);
+        // Shrunk in place for a short last block: the channels stay where the samples were read.
+        block.setSize (source.numChannels, count, true, false, true);
         const auto peakIn = block.getMagnitude (0, count);
         outcome.peakIn = juce::jmax (outcome.peakIn, peakIn);
 
