@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -218,4 +219,25 @@ TEST (ProgressDisplay, ShowsEachFileAndTheBatchWithTheTimeLeft)
     EXPECT_TRUE (batch[1].contains ("[##############################] 100 %"));
     EXPECT_TRUE (batch[2].startsWith ("3 of 8 files done"));
     EXPECT_TRUE (batch[2].endsWith ("40 %")) << "no estimate before there is one";
+}
+
+TEST_F (RenderBatch, AFullDiskFailsOnlyTheFileItStops)
+{
+    const auto inputs = writeTones (2);
+    const auto out = folder.getChildFile ("out");
+    ASSERT_TRUE (out.createDirectory());
+    // A device that refuses every write as a full disk does, reached through a link.
+    const auto full = out.getChildFile ("tone1.wav");
+    ASSERT_EQ (::symlink ("/dev/full", full.getFullPathName().toRawUTF8()), 0);
+
+    auto args = inputs;
+    args.addArray ({ "-o", out.getFullPathName() });
+    const auto result = runRenderer (args);
+
+    EXPECT_EQ (result.exitCode, 1);
+    EXPECT_TRUE (result.output.contains ("oravel-render: cannot write '" + full.getFullPathName() + "': no space left on device"))
+        << result.output;
+    EXPECT_TRUE (result.output.contains ("1 of 2 files rendered")) << result.output;
+    EXPECT_EQ (readAudioFile (out.getChildFile ("tone0.wav")).samples.getNumSamples(), 96000);
+    EXPECT_EQ (fileTypeOf (full), S_IFLNK);
 }
