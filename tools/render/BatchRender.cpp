@@ -23,11 +23,6 @@ juce::String prepareFolder (const juce::File& folder)
     return {};
 }
 
-juce::String decibels (float gain)
-{
-    return juce::String (juce::Decibels::gainToDecibels (gain, -100.0f), 1) + " dBFS";
-}
-
 juce::String summaryTable (const std::vector<RenderOutcome>& outcomes, double elapsedSeconds, int jobs)
 {
     std::vector<juce::StringArray> rows { { "file", "length", "peak in", "peak out", "fundamental", "deepest cut", "time", "result" } };
@@ -42,10 +37,9 @@ juce::String summaryTable (const std::vector<RenderOutcome>& outcomes, double el
             continue;
         }
 
-        const auto cut = juce::String (outcome.deepestCutDb, 1) + " dB"
-                       + (outcome.deepestCutWhere.isEmpty() ? juce::String() : " (" + outcome.deepestCutWhere + ")");
-        rows.push_back ({ outcome.inputName, juce::String (outcome.seconds, 2) + " s", decibels (outcome.peakIn),
-                          decibels (outcome.peakOut), juce::String (outcome.fundamentalHz, 1) + " Hz", cut,
+        rows.push_back ({ outcome.inputName, juce::String (outcome.seconds, 2) + " s", RenderOutcome::peakText (outcome.peakIn),
+                          RenderOutcome::peakText (outcome.peakOut), juce::String (outcome.fundamentalHz, 1) + " Hz",
+                          outcome.deepestCutText(),
                           juce::String (outcome.elapsedSeconds, 2) + " s", "-> " + outcome.output.getFullPathName() });
     }
 
@@ -115,7 +109,7 @@ juce::String runRender (const RenderSettings& settings, bool& ok)
 
             if (clash != tasks.begin() + index)
             {
-                outcome.inputName = task.input.getFileName();
+                outcome.inputName = task.inputName();
                 outcome.error = "cannot write '" + task.output.getFullPathName() + "': an earlier input is written there";
             }
             else
@@ -163,9 +157,7 @@ juce::String runRender (const RenderSettings& settings, bool& ok)
                 else if (started[i])
                 {
                     const auto fraction = progress[i].load (std::memory_order_relaxed);
-                    running.push_back ({ tasks.getReference ((int) i).input == juce::File() ? juce::String ("demo")
-                                                                                           : tasks.getReference ((int) i).input.getFileName(),
-                                         fraction });
+                    running.push_back ({ tasks.getReference ((int) i).inputName(), fraction });
                     sum += fraction;
                 }
             }

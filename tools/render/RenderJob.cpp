@@ -18,11 +18,6 @@ namespace
 {
 constexpr float reportScale = 1.0f;
 
-juce::String decibelsText (float gain)
-{
-    return juce::String (juce::Decibels::gainToDecibels (gain, -100.0f), 1) + " dBFS";
-}
-
 /** The deepest cut of the harmonic bands and the shelf over the render. */
 void considerDeepestCut (RenderOutcome& outcome, const PublishedDisplayValues& display)
 {
@@ -245,17 +240,26 @@ juce::String RenderOutcome::describe (const ParameterSettings& parameters) const
     return inputName + ": " + juce::String (seconds, 2) + " s at " + juce::String (sampleRate, 0) + " Hz, "
          + juce::String (numChannels) + " ch, mix " + juce::String (parameters.mixPercent, 1) + " %"
          + (parameters.bypass ? " (bypassed)" : "")
-         + "; peak in " + decibelsText (peakIn) + ", out " + decibelsText (peakOut)
+         + "; peak in " + peakText (peakIn) + ", out " + peakText (peakOut)
          + "; fundamental " + juce::String (fundamentalHz, 1) + " Hz"
-         + "; deepest harmonic cut " + juce::String (deepestCutDb, 1) + " dB"
-         + (deepestCutWhere.isEmpty() ? juce::String() : " (" + deepestCutWhere + ")")
+         + "; deepest harmonic cut " + deepestCutText()
          + "; rendered in " + juce::String (elapsedSeconds, 2) + " s -> " + output.getFullPathName();
+}
+
+juce::String RenderOutcome::deepestCutText() const
+{
+    return juce::String (deepestCutDb, 1) + " dB" + (deepestCutWhere.isEmpty() ? juce::String() : " (" + deepestCutWhere + ")");
+}
+
+juce::String RenderOutcome::peakText (float gain)
+{
+    return juce::String (juce::Decibels::gainToDecibels (gain, -100.0f), 1) + " dBFS";
 }
 
 RenderOutcome renderFile (const RenderTask& task, const RenderSettings& settings, std::atomic<float>& progress)
 {
     RenderOutcome outcome;
-    outcome.inputName = task.input == juce::File() ? juce::String ("demo") : task.input.getFileName();
+    outcome.inputName = task.inputName();
     outcome.output = task.output;
 
     const auto fail = [&outcome] (const juce::String& error)

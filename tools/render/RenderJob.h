@@ -33,6 +33,9 @@ struct RenderTask
 {
     juce::File input;
     juce::File output;
+
+    /** The input's file name, or "demo". */
+    juce::String inputName() const { return input == juce::File() ? juce::String ("demo") : input.getFileName(); }
 };
 
 /** The outputs the settings ask for, one per input, in the inputs' order. */
@@ -54,6 +57,12 @@ struct RenderOutcome
 
     /** The one-line summary of a single render. */
     juce::String describe (const ParameterSettings&) const;
+
+    /** "-6.0 dB (shelf)" */
+    juce::String deepestCutText() const;
+
+    /** A peak as "-3.8 dBFS". */
+    static juce::String peakText (float gain);
 };
 
 /** Runs a processor of its own over the task's input offline and writes the

@@ -54,13 +54,15 @@ juce::ColourGradient cutColours (const tvui::Palette& palette)
     return gradient;
 }
 
-juce::String timeText (double seconds, double step)
+/** A time on the axis: tenths of seconds for short renders, seconds up to a
+    minute, then m:ss (or h:mm:ss) throughout. */
+juce::String timeText (double seconds, double step, double total)
 {
     if (step < 1.0)
         return juce::String (seconds, 1) + " s";
 
     const auto whole = (int) std::lround (seconds);
-    if (step < 60.0 && whole < 60)
+    if (total < 60.0)
         return juce::String (whole) + " s";
 
     const auto hours = whole / 3600, minutes = (whole / 60) % 60, secs = whole % 60;
@@ -314,7 +316,7 @@ private:
             const auto x = plotLeft + (plotRight - plotLeft) * (float) (t / seconds);
             g.setColour (palette.blue5);
             g.fillRect (juce::Rectangle<float> (x - 0.5f, bottom + 2.0f, 1.0f, 6.0f));
-            text (timeText (t, step), { x - 40.0f, bottom + 10.0f, 80.0f, 16.0f }, juce::Justification::centredTop, f, palette.blue6);
+            text (timeText (t, step, seconds), { x - 40.0f, bottom + 10.0f, 80.0f, 16.0f }, juce::Justification::centredTop, f, palette.blue6);
         }
 
         text ("Time", { 40.0f, bottom + 8.0f, 100.0f, 20.0f }, juce::Justification::centredLeft,
