@@ -210,37 +210,53 @@ TEST_F (RenderFormats, WhatAFormatCannotStoreIsOneErrorLineAndNoFile)
 
 TEST_F (RenderFormats, ReadsWhatLibsndfileReadsAndNamesResultsByTheInputsFormat)
 {
-    // Inputs in formats the renderer also writes, and one (CAF) it only reads.
-    const auto flac = folder.getChildFile ("take.flac");
-    writeAudioFile (flac, sines (1, 24000, rate), { AudioFileFormat::flac, 16, rate, 1 });
-    const auto caf = folder.getChildFile ("take.caf");
+    // Inputs in formats the renderer also writes, and in some it only reads.
+    struct Case
     {
-        SF_INFO info {};
-        info.samplerate = (int) rate;
-        info.channels = 2;
-        info.format = SF_FORMAT_CAF | SF_FORMAT_PCM_24;
-        auto* file = sf_open (caf.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
-        ASSERT_NE (file, nullptr);
-        const auto signal = sines (2, 24000, rate);
-        std::vector<float> interleaved;
-        for (int i = 0; i < 24000; ++i)
-            for (int ch = 0; ch < 2; ++ch)
-                interleaved.push_back (signal.getSample (ch, i));
-        EXPECT_EQ (sf_writef_float (file, interleaved.data(), 24000), 24000);
-        sf_close (file);
-    }
+        const char* input;
+        int format;
+        int channels;
+        const char* output;
+    };
+    const Case cases[] {
+        { "take.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, "take.oravel.flac" },
+        { "take.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 2, "take.oravel.aiff" },
+        { "extensible.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 2, "extensible.oravel.wav" },
+        { "long.wav", SF_FORMAT_RF64 | SF_FORMAT_FLOAT, 2, "long.oravel.wav" },
+        { "take.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_24, 2, "take.oravel.wav" },
+        { "take.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 1, "take.oravel.wav" },
+    };
+    constexpr int count = 24000;
 
-    for (const auto& [input, expected] : { std::pair { flac, "take.oravel.flac" }, std::pair { caf, "take.oravel.wav" } })
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (expected);
+        SCOPED_TRACE (c.input);
+        const auto input = folder.getChildFile (c.input);
+        const auto signal = sines (c.channels, count, rate);
+        {
+            SF_INFO info {};
+            info.samplerate = (int) rate;
+            info.channels = c.channels;
+            info.format = c.format;
+            auto* file = sf_open (input.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+            ASSERT_NE (file, nullptr) << sf_strerror (nullptr);
+            std::vector<float> interleaved;
+            for (int i = 0; i < count; ++i)
+                for (int ch = 0; ch < c.channels; ++ch)
+                    interleaved.push_back (signal.getSample (ch, i));
+            EXPECT_EQ (sf_writef_float (file, interleaved.data(), count), count);
+            sf_close (file);
+        }
+
         const auto result = runRenderer ({ input.getFullPathName(), "--mix", "0" });
         ASSERT_EQ (result.exitCode, 0) << result.output;
-        EXPECT_TRUE (result.output.trim().endsWith ("-> " + folder.getChildFile (expected).getFullPathName())) << result.output;
+        const auto output = folder.getChildFile (c.output);
+        EXPECT_TRUE (result.output.trim().endsWith ("-> " + output.getFullPathName())) << result.output;
 
-        const auto original = readAudioFile (input), rendered = readAudioFile (folder.getChildFile (expected));
-        ASSERT_EQ (rendered.samples.getNumChannels(), original.samples.getNumChannels());
-        ASSERT_EQ (rendered.samples.getNumSamples(), 24000);
-        for (int ch = 0; ch < original.samples.getNumChannels(); ++ch)
-            EXPECT_LE (std::abs (rendered.samples.getMagnitude (ch, 0, 24000) - original.samples.getMagnitude (ch, 0, 24000)), 1.0f / 32768.0f);
+        const auto rendered = readAudioFile (output);
+        ASSERT_EQ (rendered.samples.getNumChannels(), c.channels);
+        ASSERT_EQ (rendered.samples.getNumSamples(), count);
+        for (int ch = 0; ch < c.channels; ++ch)
+            EXPECT_NEAR (rendered.samples.getMagnitude (ch, 0, count), signal.getMagnitude (ch, 0, count), 1.0f / 32768.0f);
     }
 }
