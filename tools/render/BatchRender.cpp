@@ -2,6 +2,8 @@
 
 #include "ProgressDisplay.h"
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
@@ -73,88 +75,102 @@ juce::String summaryTable (const std::vector<RenderOutcome>& outcomes, double el
 
     return table;
 }
-} // namespace
-
-juce::String runRender (const RenderSettings& settings, bool& ok)
+/** Renders the tasks on a number of threads, each job with a processor of
+    its own, while the calling thread shows their progress. */
+class BatchRun
 {
-    ok = false;
-    const auto tasks = planRenderTasks (settings);
-    const auto numTasks = (size_t) tasks.size();
-    const auto isBatch = settings.outputIsFolder || numTasks > 1;
-
-    if (settings.outputIsFolder)
-        if (const auto error = prepareFolder (settings.output); error.isNotEmpty())
-            return error;
-
-    const auto jobs = (int) juce::jmin ((size_t) (settings.jobs > 0 ? settings.jobs : juce::SystemStats::getNumCpus()), numTasks);
-
-    std::vector<RenderOutcome> outcomes (numTasks);
-    std::vector<bool> finished (numTasks, false);
-    std::vector<std::atomic<float>> progress (numTasks);
-    std::vector<std::atomic<bool>> started (numTasks);
-    std::atomic<size_t> nextTask { 0 };
-    std::mutex lock;
-    std::condition_variable changed;
-
-    const auto worker = [&]
+public:
+    BatchRun (const RenderSettings& renderSettings, const juce::Array<RenderTask>& tasksToRun)
+        : settings (renderSettings),
+          tasks (tasksToRun),
+          outcomes ((size_t) tasks.size()),
+          finished ((size_t) tasks.size(), false),
+          progress ((size_t) tasks.size()),
+          started ((size_t) tasks.size())
     {
-        for (auto index = nextTask++; index < numTasks; index = nextTask++)
+    }
+
+    /** Returns when every task is done; failures are printed as they come
+        when reportFailures is set. */
+    void run (int jobs, bool reportFailures)
+    {
+        std::vector<std::thread> threads;
+        for (int j = 0; j < jobs; ++j)
+            threads.emplace_back ([this] { work(); });
+
+        watch (reportFailures);
+
+        for (auto& thread : threads)
+            thread.join();
+    }
+
+    const std::vector<RenderOutcome>& getOutcomes() const noexcept { return outcomes; }
+
+private:
+    size_t size() const noexcept { return outcomes.size(); }
+
+    void work()
+    {
+        for (auto index = nextTask++; index < size(); index = nextTask++)
         {
-            RenderOutcome outcome;
-            const auto& task = tasks.getReference ((int) index);
-
-            // Two inputs of one name would end in one file: the later is refused.
-            const auto clash = std::find_if (tasks.begin(), tasks.begin() + index,
-                                             [&task] (const auto& earlier) { return earlier.output == task.output; });
-
-            if (clash != tasks.begin() + index)
-            {
-                outcome.inputName = task.inputName();
-                outcome.error = "cannot write '" + task.output.getFullPathName() + "': an earlier input is written there";
-            }
-            else
-            {
-                started[index] = true;
-                outcome = renderFile (task, settings, progress[index]);
-            }
+            auto outcome = render (index);
 
             const std::scoped_lock hold (lock);
             outcomes[index] = std::move (outcome);
             finished[index] = true;
             changed.notify_one();
         }
-    };
+    }
 
-    const auto startTime = juce::Time::getMillisecondCounterHiRes();
-    std::vector<std::thread> threads;
-    for (int j = 0; j < jobs; ++j)
-        threads.emplace_back (worker);
+    RenderOutcome render (size_t index)
+    {
+        const auto& task = tasks.getReference ((int) index);
 
+        // Two inputs of one name would end in one file: the later is refused.
+        for (size_t earlier = 0; earlier < index; ++earlier)
+        {
+            if (tasks.getReference ((int) earlier).output == task.output)
+            {
+                RenderOutcome refused;
+                refused.inputName = task.inputName();
+                refused.error = "cannot write '" + task.output.getFullPathName() + "': an earlier input is written there";
+                return refused;
+            }
+        }
+
+        // How far a job has got reaches the watching thread through relaxed
+        // atomics that only it reads; a finished outcome goes under the lock.
+        started[index].store (true, std::memory_order_relaxed);
+        return renderFile (task, settings, progress[index]);
+    }
+
+    void watch (bool reportFailures)
     {
         ProgressDisplay display (! settings.quiet);
-        std::vector<bool> reported (numTasks, false);
+        std::vector<bool> reported (size(), false);
+        const auto startTime = juce::Time::getMillisecondCounterHiRes();
         std::unique_lock hold (lock);
 
         for (;;)
         {
             std::vector<ProgressDisplay::File> running;
             ProgressDisplay::Batch batch;
-            batch.filesTotal = (int) numTasks;
+            batch.filesTotal = (int) size();
             float sum = 0.0f;
 
-            for (size_t i = 0; i < numTasks; ++i)
+            for (size_t i = 0; i < size(); ++i)
             {
                 if (finished[i])
                 {
                     ++batch.filesDone;
                     sum += 1.0f;
 
-                    if (isBatch && ! reported[i] && ! outcomes[i].ok)
+                    if (reportFailures && ! reported[i] && ! outcomes[i].ok)
                         display.printLine (juce::String (toolName) + ": " + outcomes[i].error);
 
                     reported[i] = true;
                 }
-                else if (started[i])
+                else if (started[i].load (std::memory_order_relaxed))
                 {
                     const auto fraction = progress[i].load (std::memory_order_relaxed);
                     running.push_back ({ tasks.getReference ((int) i).inputName(), fraction });
@@ -163,9 +179,9 @@ juce::String runRender (const RenderSettings& settings, bool& ok)
             }
 
             if (batch.filesDone == batch.filesTotal)
-                break;
+                return;
 
-            batch.fraction = sum / (float) numTasks;
+            batch.fraction = sum / (float) size();
             const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0;
             if (batch.fraction > 0.01f && elapsed > 1.0)
                 batch.secondsLeft = elapsed * (1.0 - batch.fraction) / batch.fraction;
@@ -175,8 +191,36 @@ juce::String runRender (const RenderSettings& settings, bool& ok)
         }
     }
 
-    for (auto& thread : threads)
-        thread.join();
+    const RenderSettings& settings;
+    const juce::Array<RenderTask>& tasks;
+
+    std::vector<RenderOutcome> outcomes; // under the lock, as finished is
+    std::vector<bool> finished;
+    std::vector<std::atomic<float>> progress;
+    std::vector<std::atomic<bool>> started;
+    std::atomic<size_t> nextTask { 0 };
+    std::mutex lock;
+    std::condition_variable changed;
+
+    JUCE_DECLARE_NON_COPYABLE (BatchRun)
+};
+} // namespace
+
+juce::String runRender (const RenderSettings& settings, bool& ok)
+{
+    ok = false;
+    const auto tasks = planRenderTasks (settings);
+    const auto isBatch = settings.outputIsFolder || tasks.size() > 1;
+
+    if (settings.outputIsFolder)
+        if (const auto error = prepareFolder (settings.output); error.isNotEmpty())
+            return error;
+
+    const auto jobs = juce::jmin (settings.jobs > 0 ? settings.jobs : juce::SystemStats::getNumCpus(), tasks.size());
+    const auto startTime = juce::Time::getMillisecondCounterHiRes();
+    BatchRun batch (settings, tasks);
+    batch.run (jobs, isBatch);
+    const auto& outcomes = batch.getOutcomes();
 
     if (! isBatch)
     {
