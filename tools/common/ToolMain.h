@@ -40,11 +40,10 @@ int runTool (int argc, char* argv[], const char* name, const char* usage, Parse&
 
     bool ok = false;
     const juce::String summary = run (*settings, ok);
-    if (summary.isEmpty())
-        ; // the run has said what it had to
-    else if (ok)
+    // A run that has printed its own report returns nothing more to print.
+    if (summary.isNotEmpty() && ok)
         std::cout << summary << std::endl;
-    else
+    else if (summary.isNotEmpty())
         std::cerr << name << ": " << summary << std::endl;
 
     return ok ? 0 : 1;
