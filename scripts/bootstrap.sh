@@ -20,7 +20,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev
     libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libgl-dev libglu1-mesa-dev mesa-common-dev zlib1g-dev libpng-dev libjpeg-dev
-    lv2-dev libfftw3-dev desktop-file-utils lintian
+    lv2-dev libfftw3-dev desktop-file-utils lintian libsndfile1-dev
 )
 if [ "${1:-}" = "--rtsan" ]; then
     packages+=(clang-22 libclang-rt-22-dev)
