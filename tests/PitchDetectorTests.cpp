@@ -348,6 +348,29 @@ TEST (PitchDetectorTracking, EveryNoteReadsRightInEveryFrameAtEveryRate)
     EXPECT_TRUE (failures.isEmpty()) << failures.size() << " of " << cases << " off:\n" << failures.joinIntoString ("\n");
 }
 
+// Tones with strong even and weak odd harmonics whose half period falls
+// between two lags: twice the lag of that dip misses the true period by up
+// to a sample, so its d' alone looked no better and the tones read an octave
+// high (G3, B3 and C4 at 44.1 kHz).
+TEST (PitchDetectorTracking, AHalfPeriodDipBetweenTwoLagsStillFindsTheTruePeriod)
+{
+    constexpr double rate = 44100.0;
+    const auto noiseGain = std::pow (10.0, -39.0 / 20.0);
+
+    for (const auto hz : { 196.0, 246.94, 261.63 })
+    {
+        const auto clean = evenHeavyTone (hz, rate);
+        for (const auto noisy : { false, true })
+        {
+            SCOPED_TRACE (juce::String (hz) + (noisy ? " Hz, noisy" : " Hz, clean"));
+            const auto signal = noisy ? withNoise (clean, noiseGain * rmsOf (clean, rate)) : clean;
+            PitchDetector detector (settingsAt (rate));
+            const auto hop = detector.getGeometry().hop;
+            expectTracked (feed (detector, signal, 0.6, rate, hop), hz, (int) (0.2 * rate) / hop, 25.0);
+        }
+    }
+}
+
 // A tone with strong even and weak odd harmonics dips first at half its
 // period; the correction hands that dip's probability to the true period,
 // whose difference is smaller, and moves nothing when switched off.
