@@ -1,6 +1,7 @@
 #include "SnapshotJob.h"
 
 #include "common/ArgumentReader.h"
+#include "common/OffscreenWindow.h"
 #include "common/OutputFile.h"
 #include "common/WavInput.h"
 #include "common/TransportPlayHead.h"
@@ -113,6 +114,10 @@ std::optional<SnapshotSettings> parseSnapshotArguments (const juce::StringArray&
         {
             settings.openMenu = true;
         }
+        else if (arg == "--focus-knob")
+        {
+            settings.focusKnob = true;
+        }
         else if (! readParameterOption (reader, settings.parameters))
         {
             reader.readInput (settings.input);
@@ -169,6 +174,15 @@ juce::String runSnapshot (const SnapshotSettings& settings, bool& ok)
 
         if (settings.openMenu)
             mainView.toggleMenu();
+
+        // Only a component in a window can hold the focus.
+        std::optional<OffscreenWindow> window;
+
+        if (settings.focusKnob)
+        {
+            window.emplace (editor);
+            mainView.getKnob().grabKeyboardFocus();
+        }
 
         // The input is played for the requested time; past its end, silence.
         const auto total = (juce::int64) std::llround (settings.seconds * sampleRate);
