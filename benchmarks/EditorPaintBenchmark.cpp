@@ -1,5 +1,5 @@
 #include "common/PrivateSettingsFolder.h"
-#include "editor/AudioProcessorEditor.h"
+#include "editor/shell/AudioProcessorEditor.h"
 #include "processor/AudioProcessor.h"
 
 #include <benchmark/benchmark.h>

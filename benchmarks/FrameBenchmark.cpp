@@ -2,8 +2,8 @@
 // the waveform ring; 4096 is one full analysis chunk.
 
 #include "common/PrivateSettingsFolder.h"
-#include "editor/AudioProcessorEditor.h"
-#include "editor/BandAnalysis.h"
+#include "editor/shell/AudioProcessorEditor.h"
+#include "editor/frame/BandAnalysis.h"
 
 #include <benchmark/benchmark.h>
 

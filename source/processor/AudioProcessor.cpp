@@ -1,6 +1,6 @@
 #include "processor/AudioProcessor.h"
 
-#include "editor/AudioProcessorEditor.h"
+#include "editor/shell/AudioProcessorEditor.h"
 #include "processor/Parameters.h"
 
 #include <cmath>

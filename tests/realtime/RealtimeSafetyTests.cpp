@@ -3,7 +3,7 @@
 // takes no lock and makes no blocking call, except waking the analysis
 // worker. Every situation runs over the grid of layouts, rates and blocks.
 
-#include "TestHelpers.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,285 @@
+#include "support/DisplayTestSupport.h"
+#include "displays/WaveComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+//==============================================================================
+TEST (WaveComponent, AveragesStopsIntoOneColour)
+{
+    const auto average = WaveComponent::averageColour ({ juce::Colour (0x80cce0ff), juce::Colour (0xcc4054ed) }, 0.2f, 0.0f);
+    EXPECT_EQ (average.getRed(), 0x86);
+    EXPECT_EQ (average.getGreen(), 0x9a);
+    EXPECT_EQ (average.getBlue(), 0xf6);
+    EXPECT_EQ (average.getAlpha(), 33) << "166 of 255 times 0.2";
+
+    EXPECT_EQ (WaveComponent::averageColour ({ juce::Colours::red }, 1.0f, 120.0f), juce::Colour (0xff00ff00));
+    EXPECT_EQ (WaveComponent::averageColour ({ juce::Colours::red }, 1.0f, -120.0f), juce::Colour (0xff0000ff));
+    EXPECT_EQ (WaveComponent::averageColour ({}, 1.0f, 0.0f).getAlpha(), 0);
+}
+
+TEST (WaveComponent, AFullTurnOfHueKeepsEveryColourOfTheFigure)
+{
+    for (const auto& layer : makeFigureLayers())
+        for (const auto* stops : { &layer.fillStops, &layer.strokeStops })
+        {
+            const auto unshifted = WaveComponent::averageColour (*stops, 1.0f, 0.0f);
+            const auto turned = WaveComponent::averageColour (*stops, 1.0f, 360.0f);
+            EXPECT_NEAR (turned.getRed(), unshifted.getRed(), 1);
+            EXPECT_NEAR (turned.getGreen(), unshifted.getGreen(), 1);
+            EXPECT_NEAR (turned.getBlue(), unshifted.getBlue(), 1);
+            EXPECT_EQ (turned.getAlpha(), unshifted.getAlpha());
+            EXPECT_NE (WaveComponent::averageColour (*stops, 1.0f, 32.0f), unshifted) << "a real shift changes the colour";
+        }
+}
+
+//==============================================================================
+juce::Point<float> bezier (juce::Point<float> p0, const CubicSegment& s, float t)
+{
+    const auto u = 1.0f - t;
+    return p0 * (u * u * u) + s.control1 * (3.0f * u * u * t) + s.control2 * (3.0f * u * t * t) + s.end * (t * t * t);
+}
+
+float angleDifference (float a, float b)
+{
+    return std::remainder (a - b, juce::MathConstants<float>::twoPi);
+}
+
+float cross (juce::Point<float> a, juce::Point<float> b) { return a.x * b.y - a.y * b.x; }
+
+/** What the design promises for each layer, and the largest size and morph the
+    editor's animation gives it (the largest radius and pulse at full mix; the
+    largest morph a cut can drive, times the deepest morph scale). */
+struct LayerLimits
+{
+    size_t segments;
+    float minRadius, maxRadius;
+    float largestSize; // times the component radius
+    float largestMorph;
+};
+
+const LayerLimits layerLimits[] = {
+    { 20, 0.85f, 1.10f, 1.14f * 1.08f, 1.46f * 1.21f },
+    { 26, 0.84f, 1.14f, 1.16f * 1.08f, 0.65f * 1.21f },
+    { 26, 0.82f, 1.16f, 1.18f * 1.08f, 0.95f * 1.21f },
+};
+
+TEST (WaveOutlines, AreClosedSmoothIrregularRingsWithinTheirBounds)
+{
+    const auto& outlines = getFigureOutlines();
+    ASSERT_EQ (outlines.size(), 3u);
+
+    for (size_t layer = 0; layer < outlines.size(); ++layer)
+    {
+        SCOPED_TRACE ("layer " + std::to_string (layer));
+        const auto& outline = outlines[layer];
+        const auto& limits = layerLimits[layer];
+        const auto& segments = outline.segments;
+        ASSERT_EQ (segments.size(), limits.segments);
+        EXPECT_EQ (segments.back().end, outline.start) << "closed";
+
+        auto previousEnd = outline.start;
+        auto turned = 0.0f;
+        auto smallestEnd = 2.0f, largestEnd = 0.0f;
+
+        for (size_t i = 0; i < segments.size(); ++i)
+        {
+            const auto& segment = segments[i];
+            const auto& next = segments[(i + 1) % segments.size()];
+
+            // Smooth: the controls on either side of the joint lie on one line through it.
+            const auto in = segment.end - segment.control2;
+            const auto out = next.control1 - segment.end;
+            EXPECT_NEAR (cross (in, out) / (in.getDistanceFromOrigin() * out.getDistanceFromOrigin()), 0.0f, 1.0e-3f) << "joint " << i;
+            EXPECT_GT (in.getDotProduct (out), 0.0f) << "joint " << i;
+
+            const auto r = segment.end.getDistanceFromOrigin();
+            EXPECT_GE (r, limits.minRadius) << "end " << i;
+            EXPECT_LE (r, limits.maxRadius) << "end " << i;
+            smallestEnd = std::min (smallestEnd, r);
+            largestEnd = std::max (largestEnd, r);
+
+            for (const auto p : { segment.control1, segment.control2, segment.end })
+                EXPECT_GE (p.getDistanceFromOrigin(), 0.5f) << "clear of the centre, segment " << i;
+
+            const auto step = angleDifference (std::atan2 (segment.end.y, segment.end.x),
+                                               std::atan2 (previousEnd.y, previousEnd.x));
+            EXPECT_GT (step, 0.05f) << "runs counter-clockwise, segment " << i;
+            turned += step;
+            previousEnd = segment.end;
+        }
+
+        EXPECT_NEAR (turned, juce::MathConstants<float>::twoPi, 1.0e-4f) << "once around the origin";
+        EXPECT_GT (largestEnd - smallestEnd, 0.1f) << "irregular, not a circle";
+    }
+}
+
+TEST (WaveOutlines, LayerTwoTracesLayerOne)
+{
+    const auto& one = getFigureOutlines()[1];
+    const auto& two = getFigureOutlines()[2];
+
+    for (size_t i = 0; i <= one.segments.size(); ++i)
+    {
+        const auto a = i == 0 ? one.start : one.segments[i - 1].end;
+        const auto b = i == 0 ? two.start : two.segments[i - 1].end;
+        EXPECT_NEAR (b.getDistanceFromOrigin() / a.getDistanceFromOrigin(), 1.0f, 0.02f) << "end " << i;
+        EXPECT_NEAR (angleDifference (std::atan2 (b.y, b.x), std::atan2 (a.y, a.x)), 0.0f, 0.02f) << "end " << i;
+    }
+}
+
+TEST (WaveOutlines, StayInsideTheDrawingRegionAtTheLargestSizeAndMorph)
+{
+    const auto& outlines = getFigureOutlines();
+    const auto strokeHalfWidth = 0.5f * 2.0f / 355.0f; // in component radii
+
+    for (size_t layer = 0; layer < outlines.size(); ++layer)
+    {
+        const auto& limits = layerLimits[layer];
+        auto previousEnd = outlines[layer].start;
+        auto largestReach = 0.0f, smallestMorphedRadius = 2.0f;
+
+        for (const auto& segment : outlines[layer].segments)
+        {
+            for (int step = 0; step <= 64; ++step)
+            {
+                const auto r = bezier (previousEnd, segment, (float) step / 64.0f).getDistanceFromOrigin();
+                largestReach = std::max (largestReach, limits.largestSize * (1.0f + (r - 1.0f) * limits.largestMorph));
+            }
+
+            for (const auto p : { segment.control1, segment.control2, segment.end })
+                smallestMorphedRadius = std::min (smallestMorphedRadius, 1.0f + (p.getDistanceFromOrigin() - 1.0f) * limits.largestMorph);
+
+            previousEnd = segment.end;
+        }
+
+        EXPECT_LE (largestReach + strokeHalfWidth, WaveComponent::regionReach) << "layer " << layer;
+        EXPECT_GT (smallestMorphedRadius, 0.2f) << "no point is pushed through the centre, layer " << layer;
+    }
+}
+
+TEST (WaveOutlines, FigureLayersCarryTheirDesign)
+{
+    const auto layers = makeFigureLayers();
+    ASSERT_EQ (layers.size(), 3u);
+
+    EXPECT_EQ (layers[0].outlineStart, juce::Point<float> (1.09954f, 0.02987f));
+    EXPECT_EQ (layers[1].outline[1].end, juce::Point<float> (0.94679f, 0.58505f));
+    EXPECT_EQ (layers[2].outline[0].control2, juce::Point<float> (0.94857f, 0.14129f));
+    EXPECT_EQ (layers[2].fillStops[0], juce::Colour (0xff9924f5));
+    EXPECT_FLOAT_EQ (layers[0].strokeOpacity, 0.5f);
+    EXPECT_FLOAT_EQ (layers[1].rotation, -0.1202f);
+    EXPECT_FLOAT_EQ (layers[2].radiusScale, 0.81328f);
+}
+
+//==============================================================================
+/** One opaque layer on a 400 x 400 wave: white fill, blue stroke 10 px wide. */
+struct SingleLayerWave
+{
+    SingleLayerWave()
+    {
+        WaveLayer layer;
+        layer.radiusScale = 0.5f;
+        layer.fillStops = { juce::Colours::white };
+        layer.strokeStops = { juce::Colours::blue };
+        layer.strokeWidth = 10.0f * 355.0f / 200.0f;
+        layer.outlineStart = getFigureOutlines()[0].start;
+        layer.outline = getFigureOutlines()[0].segments;
+        wave.layers = { layer };
+        wave.setSize (400, 400);
+    }
+
+    WaveComponent wave;
+};
+
+TEST (WaveComponent, MorphZeroDrawsEveryOutlineAsACircle)
+{
+    SingleLayerWave fixture;
+    fixture.wave.layers[0].morph = 0.0f;
+    fixture.wave.layers[0].strokeWidth = 0.0f;
+    const auto image = testing_support::paintOffscreen (fixture.wave);
+
+    for (int i = 0; i < 24; ++i)
+    {
+        const auto angle = juce::MathConstants<float>::twoPi * (float) i / 24.0f;
+        const auto at = [&] (float r) { return image.getPixelAt (juce::roundToInt (200.0f + r * std::cos (angle)),
+                                                                 juce::roundToInt (200.0f + r * std::sin (angle))).getAlpha(); };
+        EXPECT_GT (at (95.0f), 240) << "inside the circle of radius 100 at angle " << angle;
+        EXPECT_LT (at (104.0f), 16) << "outside it at angle " << angle;
+    }
+
+    fixture.wave.layers[0].morph = 1.0f;
+    const auto designed = testing_support::paintOffscreen (fixture.wave);
+    EXPECT_GT (designed.getPixelAt (200 + 105, 200).getAlpha(), 240) << "the designed outline reaches beyond the circle";
+}
+
+TEST (WaveComponent, FillOpacityOverrideZeroKeepsOnlyTheStroke)
+{
+    SingleLayerWave fixture;
+    fixture.wave.layers[0].morph = 0.0f;
+
+    auto image = testing_support::paintOffscreen (fixture.wave);
+    EXPECT_EQ (image.getPixelAt (200, 200), juce::Colours::white);
+
+    fixture.wave.layers[0].fillOpacityOverride = 0.0f;
+    image = testing_support::paintOffscreen (fixture.wave);
+    EXPECT_EQ (image.getPixelAt (200, 200).getAlpha(), 0);
+
+    const auto onStroke = image.getPixelAt (300, 200);
+    EXPECT_GT (onStroke.getAlpha(), 200);
+    EXPECT_GT (onStroke.getBlue(), 200);
+    EXPECT_LT (onStroke.getRed(), 60);
+}
+
+TEST (WaveComponent, RegionIsClippedToTheComponentAndKeepsItsAspect)
+{
+    SingleLayerWave fixture;
+    auto& wave = fixture.wave;
+    wave.layers[0].morph = 0.0f;
+    wave.setCentreAndRadius ({ 50.0f, 200.0f }, 200.0f);
+    wave.layers[0].radiusScale = 0.5f;
+
+    const auto image = testing_support::paintOffscreen (wave);
+    const auto region = wave.getDrawingRegion();
+    EXPECT_EQ (region, juce::Rectangle<float> (0.0f, 0.0f, 50.0f + 320.0f, 400.0f));
+
+    const auto& offscreen = wave.getOffscreenImage();
+    EXPECT_NEAR ((float) offscreen.getWidth() / (float) offscreen.getHeight(), region.getWidth() / region.getHeight(), 0.01f);
+    EXPECT_EQ (offscreen.getHeight(), juce::roundToInt (0.67f * 400.0f)) << "at most 67 % of the region";
+
+    EXPECT_EQ (image.getPixelAt (2, 200), juce::Colours::white) << "the visible part of the figure";
+    EXPECT_EQ (image.getPixelAt (200, 200).getAlpha(), 0);
+}
+
+TEST (WaveComponent, ReusesTheImageUntilTheRegionOrItsSizeChanges)
+{
+    SingleLayerWave fixture;
+    auto& wave = fixture.wave;
+
+    testing_support::paintOffscreen (wave);
+    wave.layers[0].rotation = 1.0f;
+    wave.layers[0].morph = 1.4f;
+    wave.morphScale = 1.2f;
+    const auto image = testing_support::paintOffscreen (wave);
+    EXPECT_EQ (wave.getImageAllocationCount(), 1) << "animation frames reuse the image";
+    EXPECT_EQ (image.getPixelAt (200, 200), juce::Colours::white) << "and clear it";
+
+    wave.setSize (300, 300);
+    testing_support::paintOffscreen (wave);
+    EXPECT_EQ (wave.getImageAllocationCount(), 2);
+
+    wave.setCentreAndRadius ({ 100.0f, 100.0f }, 10.0f);
+    testing_support::paintOffscreen (wave);
+    wave.setCentreAndRadius ({ 120.0f, 100.0f }, 10.0f);
+    testing_support::paintOffscreen (wave);
+    EXPECT_EQ (wave.getImageAllocationCount(), 4) << "a moved region, even of the same size";
+
+    wave.setSize (0, 300);
+    EXPECT_TRUE (wave.getDrawingRegion().isEmpty());
+    testing_support::paintOffscreen (wave);
+    EXPECT_EQ (wave.getImageAllocationCount(), 4) << "nothing drawn without an area";
+}
+} // namespace
