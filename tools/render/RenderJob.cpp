@@ -1,6 +1,6 @@
 #include "RenderJob.h"
 
-#include "DemoSignal.h"
+#include "common/DemoSignal.h"
 #include "RenderReport.h"
 #include "RenderTimeline.h"
 #include "TpdfDither.h"

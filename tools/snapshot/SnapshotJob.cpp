@@ -5,9 +5,9 @@
 #include "common/OffscreenWindow.h"
 #include "common/OutputFile.h"
 #include "common/TransportPlayHead.h"
-#include "editor/AudioProcessorEditor.h"
+#include "editor/shell/AudioProcessorEditor.h"
 #include "processor/AudioProcessor.h"
-#include "render/DemoSignal.h"
+#include "common/DemoSignal.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,4 +1,4 @@
-#include "DemoSignal.h"
+#include "common/DemoSignal.h"
 
 #include <cmath>
 
