@@ -113,6 +113,25 @@ inline std::vector<float> render (const Signal& signal, int count, long long sta
     return samples;
 }
 
+/** A steady tone the pitch analysis must read: a sine or a sawtooth. */
+struct TrackedTone
+{
+    const char* name;
+    double rate, hz;
+    bool sawtoothWave;
+
+    Signal signal() const { return sawtoothWave ? sawtooth (hz, rate) : sine (hz, rate); }
+};
+
+/** The tones every stage of the pitch analysis must read within ten cents,
+    from the detector alone to the whole processor. */
+inline const TrackedTone commonTrackedTones[] = {
+    { "sine 220 Hz", 44100.0, 220.0, false },
+    { "sawtooth 110 Hz", 44100.0, 110.0, true },
+    { "sawtooth 220 Hz", 44100.0, 220.0, true },
+    { "sawtooth 440 Hz", 44100.0, 440.0, true },
+};
+
 inline double cents (double hz, double referenceHz)
 {
     return 1200.0 * std::log2 (hz / referenceHz);

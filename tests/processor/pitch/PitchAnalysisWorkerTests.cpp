@@ -69,20 +69,14 @@ TEST (PitchAnalysisWorkerConfiguration, DetectorFifoAndChunkFollowTheRate)
 
 TEST (PitchAnalysisWorkerTracking, TonesThroughTheProcessorSettleWithinTenCents)
 {
-    struct Case { const char* name; double rate, hz; bool sawtoothWave; };
-    const Case cases[] = {
-        { "sine 220 Hz", 44100.0, 220.0, false },
-        { "sawtooth 110 Hz", 44100.0, 110.0, true },
-        { "sawtooth 220 Hz", 44100.0, 220.0, true },
-        { "sawtooth 440 Hz", 44100.0, 440.0, true },
-        { "sawtooth 220 Hz at 96 kHz", 96000.0, 220.0, true },
-    };
+    std::vector<TrackedTone> cases (std::begin (commonTrackedTones), std::end (commonTrackedTones));
+    cases.push_back ({ "sawtooth 220 Hz at 96 kHz", 96000.0, 220.0, true });
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         AnalysedProcessor analysed (c.rate);
-        const auto signal = c.sawtoothWave ? sawtooth (c.hz, c.rate) : sine (c.hz, c.rate);
+        const auto signal = c.signal();
 
         // "A few hops": settled within 0.1 s, and steady from then on.
         const auto settleBlocks = (int) std::ceil (0.1 * c.rate / 512);

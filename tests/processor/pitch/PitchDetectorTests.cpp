@@ -156,21 +156,15 @@ TEST (ProbabilisticYinTest, NormalisedDifferenceMatchesTheDirectSum)
 
 TEST (PitchDetectorTracking, TonesReadTheirPitchWithinTenCents)
 {
-    struct Case { const char* name; double rate, hz; bool sawtoothWave; };
-    const Case cases[] = {
-        { "sine 220 Hz", 44100.0, 220.0, false },
-        { "sawtooth 110 Hz", 44100.0, 110.0, true },
-        { "sawtooth 220 Hz", 44100.0, 220.0, true },
-        { "sawtooth 440 Hz", 44100.0, 440.0, true },
-        { "sawtooth 61 Hz", 48000.0, 61.0, true },
-        { "sawtooth 880 Hz", 48000.0, 880.0, true },
-    };
+    std::vector<TrackedTone> cases (std::begin (commonTrackedTones), std::end (commonTrackedTones));
+    cases.push_back ({ "sawtooth 61 Hz", 48000.0, 61.0, true });
+    cases.push_back ({ "sawtooth 880 Hz", 48000.0, 880.0, true });
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         PitchDetector detector (settingsAt (c.rate));
-        const auto signal = c.sawtoothWave ? sawtooth (c.hz, c.rate) : sine (c.hz, c.rate);
+        const auto signal = c.signal();
         expectTracked (feed (detector, signal, 1.0, c.rate), c.hz);
     }
 }
