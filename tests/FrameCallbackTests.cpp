@@ -1,5 +1,5 @@
-#include "RepaintCounter.h"
 #include "TestHelpers.h"
+#include "common/RepaintRecorder.h"
 #include "editor/AudioProcessorEditor.h"
 #include "editor/FrameCallback.h"
 
@@ -219,7 +219,7 @@ TEST_F (FrameCallbackTest, BypassSeenByAFrameShowsTheOverlayInFrontWithoutTaking
 
 TEST_F (FrameCallbackTest, ASteadyPictureCausesNoRepaintOfTheWave)
 {
-    auto* counter = new RepaintCounter();
+    auto* counter = new RepaintRecorder (wave());
     wave().setCachedComponentImage (counter);
     frames (4.0);
 
