@@ -1,3 +1,4 @@
+#include "ControlsTestSupport.h"
 #include "DisplayTestSupport.h"
 #include "common/RepaintRecorder.h"
 #include "displays/WaveComponent.h"
@@ -308,5 +309,18 @@ TEST (WaveComponent, ARepaintCoversWhereTheFigureWasAndIsAndNothingElse)
     wave.repaintFigure();
     EXPECT_EQ (recorder->area.getBounds(), smaller.getUnion (wave.getFigureArea()));
     EXPECT_LT (recorder->area.getBounds().getWidth(), shown.getWidth() - 50);
+
+    // A hidden area (the knob's body in front) is neither painted nor repainted.
+    const juce::Rectangle<int> hidden (300, 200, 200, 190);
+    wave.setHiddenArea (hidden);
+    recorder->area.clear();
+    wave.layers[0].rotation += 0.1f;
+    wave.repaintFigure();
+    EXPECT_FALSE (recorder->area.intersects (hidden));
+    EXPECT_TRUE (recorder->area.containsRectangle (wave.getFigureArea().getIntersection (hidden.withY (0).withHeight (200))));
+
+    const auto withHiddenArea = testing_support::paintOffscreen (wave);
+    EXPECT_TRUE (testing_support::isBlank (withHiddenArea.getClippedImage (hidden)));
+    EXPECT_GT (withHiddenArea.getPixelAt (400, 150).getAlpha(), 0) << "and the figure around it is drawn";
 }
 } // namespace

@@ -170,11 +170,12 @@ juce::Rectangle<int> WaveComponent::getFigureArea()
 void WaveComponent::repaintFigure()
 {
     const auto area = getFigureArea();
-    const auto changed = shownArea.getUnion (area);
+    juce::RectangleList<int> changed (shownArea.getUnion (area));
+    changed.subtract (hiddenArea);
     shownArea = area;
 
-    if (! changed.isEmpty())
-        repaint (changed);
+    for (const auto& rectangle : changed)
+        repaint (rectangle);
 }
 
 void WaveComponent::paint (juce::Graphics& g)
@@ -182,6 +183,7 @@ void WaveComponent::paint (juce::Graphics& g)
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
 
+    g.excludeClipRegion (hiddenArea);
     juce::Rectangle<int> area;
 
     for (const auto& layer : layers)
@@ -203,7 +205,7 @@ void WaveComponent::paint (juce::Graphics& g)
         if (layer.strokeWidth > 0.0f && ! layer.strokeStops.empty())
         {
             g.setColour (averageColour (layer.strokeStops, layer.strokeOpacity, layer.hueShift));
-            g.strokePath (layerPath, juce::PathStrokeType (strokeThickness (layer), juce::PathStrokeType::curved,
+            g.strokePath (layerPath, juce::PathStrokeType (strokeThickness (layer), juce::PathStrokeType::mitered,
                                                            juce::PathStrokeType::rounded));
         }
     }

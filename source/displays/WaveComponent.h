@@ -44,6 +44,10 @@ public:
     void setCentreAndRadius (juce::Point<float> centre, float radius);
     float getRadius() const noexcept { return radius; }
 
+    /** A part of the component that something opaque in front of the figure
+        covers: the figure is neither painted nor repainted there. */
+    void setHiddenArea (juce::Rectangle<int> area) noexcept { hiddenArea = area; }
+
     /** The average colour of stops, hue-rotated by hueShiftDegrees, with its
         alpha multiplied by opacity. */
     static juce::Colour averageColour (const std::vector<juce::Colour>& stops, float opacity, float hueShiftDegrees);
@@ -53,7 +57,8 @@ public:
     juce::Rectangle<int> getFigureArea();
 
     /** Asks for a repaint of what the figure covered when last painted or
-        last asked for, and what it covers now: nothing else changed. */
+        last asked for, and what it covers now, outside the hidden area:
+        nothing else changed. */
     void repaintFigure();
 
     void paint (juce::Graphics&) override;
@@ -77,6 +82,7 @@ private:
     bool layoutLocked = false;
 
     juce::Path layerPath; // reused, so frames do not reallocate it
+    juce::Rectangle<int> hiddenArea;
     juce::Rectangle<int> shownArea; // what the figure covers on screen, or will after the pending paint
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveComponent)
