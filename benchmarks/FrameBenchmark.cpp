@@ -83,9 +83,12 @@ void wholeFrame (benchmark::State& state)
     juce::Image screen (juce::Image::ARGB, juce::roundToInt (800.0f * scale), juce::roundToInt (572.0f * scale), true);
     const auto paintRequested = [&]
     {
+        // The clip in screen pixels, then the scale: as a window paints.
+        auto area = requested->area;
+        area.transformAll (juce::AffineTransform::scale (scale));
         juce::Graphics g (screen);
+        g.reduceClipRegion (area);
         g.addTransform (juce::AffineTransform::scale (scale));
-        g.reduceClipRegion (requested->area);
         editor.paintEntireComponent (g, true);
         requested->area.clear();
     };

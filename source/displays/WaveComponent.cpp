@@ -204,6 +204,8 @@ void WaveComponent::paint (juce::Graphics& g)
 
         if (layer.strokeWidth > 0.0f && ! layer.strokeStops.empty())
         {
+            // Mitered: the flattened outline's lines meet at tiny angles, where
+            // a curved joint looks the same and costs more.
             g.setColour (averageColour (layer.strokeStops, layer.strokeOpacity, layer.hueShift));
             g.strokePath (layerPath, juce::PathStrokeType (strokeThickness (layer), juce::PathStrokeType::mitered,
                                                            juce::PathStrokeType::rounded));
