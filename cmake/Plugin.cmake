@@ -66,6 +66,17 @@ target_compile_definitions(TavrinOravel
         JUCE_DSP_USE_SHARED_FFTW=${ORAVEL_SHARED_FFTW}
         ORAVEL_WEBSITE="${ORAVEL_WEBSITE}")
 
+# JACK among the Standalone's audio devices, beside ALSA. Only JUCE's device
+# module reads the switch, so only that one file is built with it. JUCE opens
+# libjack with dlopen when it scans for JACK devices: nothing links against
+# it, and the plug-in formats, which scan for no devices, carry no JACK
+# dependency.
+if(TARGET TavrinOravel_Standalone)
+    set_property(SOURCE "${JUCE_DIR}/modules/juce_audio_devices/juce_audio_devices.cpp"
+        TARGET_DIRECTORY TavrinOravel
+        APPEND PROPERTY COMPILE_DEFINITIONS JUCE_JACK=1)
+endif()
+
 # Debian's patched plug-in client falls back to the product name as the LV2 URI
 # unless the URI is given on the command line of the LV2 wrapper.
 if(TARGET TavrinOravel_LV2)

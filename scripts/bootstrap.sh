@@ -14,13 +14,13 @@ juce_dir="$root/third_party/juce"
 juce_version="8.0.6"
 
 packages=(
-    build-essential cmake pkg-config ccache dpkg-dev xvfb xauth
+    build-essential cmake pkg-config ccache dpkg-dev xvfb xauth xdotool
     libgtest-dev libgmock-dev libbenchmark-dev
     libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev
     libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev
     libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
     libgl-dev libglu1-mesa-dev mesa-common-dev zlib1g-dev libpng-dev libjpeg-dev
-    lv2-dev libfftw3-dev
+    lv2-dev libfftw3-dev desktop-file-utils lintian libsndfile1-dev
 )
 if [ "${1:-}" = "--rtsan" ]; then
     packages+=(clang-22 libclang-rt-22-dev)

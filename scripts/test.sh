@@ -44,7 +44,7 @@ case "${1:-}" in
     --tsan)
         cmake_args+=(-DORAVEL_SANITIZE=thread -DORAVEL_BENCHMARKS=OFF)
         targets+=(--target oravel_tests)
-        test_filter+=(-R "PitchAnalysisWorker|OfflineRuns|SpscRing|WaveformRingThreads")
+        test_filter+=(-R "PitchAnalysisWorker|OfflineRuns|SpscRing|WaveformRingThreads|RenderBatch")
         ./scripts/bootstrap.sh
         export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
         build_and_test build-tsan

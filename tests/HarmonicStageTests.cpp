@@ -114,25 +114,29 @@ TEST (HarmonicStage, ADetectedPitchMovesTheBandsWithinAFewHundredMilliseconds)
     EXPECT_NEAR (fixture.stage.getShelfFrequency(), 2200.0f, 0.5f);
 }
 
-TEST (HarmonicStage, SmoothingRunsAtTheRateOfTheLargestBlock)
+TEST (HarmonicStage, SmoothingTimesHoldWhateverTheLengthOfTheBlocks)
 {
-    // The glide advances by one step per block, so shorter blocks than
-    // prepared glide more slowly in time but identically per block.
-    for (const auto actualBlock : { 512, 128, 31 })
+    // The glide steps once per block, by as much as the block's own length
+    // calls for: after 100 ms of blocks of any length (and whatever length
+    // the stage was prepared for) it has covered 1 - 1/e of the way.
+    for (const auto& [prepared, actualBlock] : { std::pair { 512, 512 }, { 512, 128 }, { 512, 31 }, { 8192, 1024 } })
     {
-        SCOPED_TRACE (actualBlock);
-        HarmonicFixture fixture (512);
-        const auto glide = fixture.stage.getGlideSmoothing();
-        EXPECT_FLOAT_EQ (fixture.stage.getGainSmoothing(), expectedSmoothing (rate / 512, 10.0));
+        SCOPED_TRACE (std::to_string (actualBlock) + " of " + std::to_string (prepared));
+        HarmonicFixture fixture (prepared);
+        const auto glide = expectedSmoothing (rate / actualBlock, 100.0);
 
         auto expected = 200.0f;
-        for (int b = 0; b < 20; ++b)
+        const auto blocks = (int) std::ceil (0.1 * rate / actualBlock);
+        for (int b = 0; b < blocks; ++b)
         {
             fixture.run ((double) actualBlock / rate, 440.0f, 0.9f, harmonicTone (440.0), actualBlock);
             expected += (440.0f - expected) * glide;
         }
 
         EXPECT_FLOAT_EQ (fixture.stage.getFundamental(), expected);
+        EXPECT_NEAR ((fixture.stage.getFundamental() - 200.0f) / 240.0f, 1.0f - std::exp (-1.0f), 0.03f);
+        EXPECT_FLOAT_EQ (fixture.stage.getGlideSmoothing(), glide);
+        EXPECT_FLOAT_EQ (fixture.stage.getGainSmoothing(), expectedSmoothing (rate / actualBlock, 10.0));
     }
 }
 

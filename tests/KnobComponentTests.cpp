@@ -68,7 +68,8 @@ enum class Action
     wait,        // the clock moves `amount` ms, the timer firing every 16 ms and at the end while it runs
     wheelUp,     // a wait of `amount` ms, then one wheel notch (one value step)
     softStopOff, // the menu switches the soft stop off
-    notifiedSet, // a value of `amount` set with a notification, as from the keyboard or an assistive tool
+    keyUp,       // a wait of `amount` ms, then the Up key
+    notifiedSet, // a value of `amount` set with a notification, as from an assistive tool
     silentSet,   // a value of `amount` set without notification, as automation and presets arrive
     typeValue    // a double-click, then `amount` typed into the value field and Return
 };
@@ -119,6 +120,10 @@ void perform (KnobOnTestClock& knob, const Step& step, double& pointerX)
             knob.advanceClock (step.amount);
             testing_support::turnWheelUp (knob, knob.nowMs);
             break;
+        case Action::keyUp:
+            knob.advanceClock (step.amount);
+            knob.keyPressed (juce::KeyPress (juce::KeyPress::upKey));
+            break;
         case Action::softStopOff:
             knob.setSoftStopEnabled (false);
             break;
@@ -166,6 +171,14 @@ TEST (KnobSoftStop, FollowsTheHoldRulesStepByStep)
           { { wheelUp, 10, 100, idle }, { wheelUp, 10, 100, holding }, { wait, 400, 100, holding },
             { wait, 1, 100, idle }, { wheelUp, 10, 100, holding }, { wheelUp, 200, 100, holding },
             { wait, 401, 100, idle } } },
+        { "keys pushing on through 100 for 230 ms pass, as the wheel does", 99,
+          { { keyUp, 10, 100, idle }, { keyUp, 10, 100, holding }, { keyUp, 200, 100, holding },
+            { wait, 30, 100, holding }, { keyUp, 10, 100, holding }, { wait, 1, 101, passed },
+            { keyUp, 10, 102, passed } } },
+        { "keys pausing more than 400 ms give up at 100", 99,
+          { { keyUp, 10, 100, idle }, { keyUp, 10, 100, holding }, { wait, 400, 100, holding },
+            { wait, 1, 100, idle }, { keyUp, 10, 100, holding }, { keyUp, 200, 100, holding },
+            { wait, 401, 100, idle } } },
         { "with the soft stop off values pass", 80,
           { { softStopOff, 0, 80, idle }, { press, 0, 80, idle }, { dragTo, 100, 125, idle } } },
         { "switching the soft stop off releases a hold", 80,
@@ -174,13 +187,13 @@ TEST (KnobSoftStop, FollowsTheHoldRulesStepByStep)
         { "shift-press sets 0 and starts no drag", 50,
           { { press, 0, 50, idle }, { dragTo, 20, 60, idle }, { release, 0, 60, idle },
             { shiftPress, 0, 0, idle }, { dragTo, 40, 0, idle }, { release, 0, 0, idle } } },
-        { "after a release, a change from the keyboard is not held", 80,
+        { "after a release, a change from an assistive tool is not held", 80,
           { { press, 0, 80, idle }, { dragTo, 20, 90, idle }, { release, 0, 90, idle },
             { notifiedSet, 120, 120, idle } } },
-        { "after an abandoned wheel hold, a change from the keyboard is not held", 99,
+        { "after an abandoned wheel hold, a change from an assistive tool is not held", 99,
           { { wheelUp, 10, 100, idle }, { wheelUp, 10, 100, holding }, { wait, 401, 100, idle },
             { notifiedSet, 120, 120, idle } } },
-        { "after a wheel gesture below 100, a change from the keyboard is not held", 50,
+        { "after a wheel gesture below 100, a change from an assistive tool is not held", 50,
           { { wheelUp, 10, 51, idle }, { notifiedSet, 120, 120, idle } } },
         { "after a pass, a value set by the host at or below 100 is held again by the next drag", 80,
           { { press, 0, 80, idle }, { dragTo, 100, 100, holding }, { wait, 230, 101, passed },
@@ -229,6 +242,30 @@ TEST (KnobSoftStop, ValuesSetByTheProgramWithoutNotificationPassFreely)
 
     EXPECT_EQ (knob.getValue(), 120.0);
     EXPECT_EQ (knob.getGateState(), GateState::idle);
+}
+
+TEST (KnobFineAdjust, ACtrlDragMovesATenthAsFarAndSwitchingMidDragNeverJumps)
+{
+    KnobOnTestClock knob;
+    knob.setValue (20.0, juce::dontSendNotification);
+    const auto centre = knob.getLocalBounds().getCentre().toFloat();
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+    const auto fine = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::commandModifier);
+    const auto dragBy = [&] (float dx, juce::ModifierKeys mods)
+    {
+        knob.mouseDrag (mouseEventAt (knob, centre + juce::Point<float> (dx, 0.0f), mods, centre));
+    };
+
+    knob.mouseDown (mouseEventAt (knob, centre, left, centre));
+    dragBy (20.0f, left); // half a percent per pixel
+    EXPECT_EQ (knob.getValue(), 30.0);
+    dragBy (40.0f, fine);
+    EXPECT_EQ (knob.getValue(), 31.0);
+    dragBy (60.0f, left);
+    EXPECT_EQ (knob.getValue(), 41.0);
+    dragBy (0.0f, fine);
+    EXPECT_EQ (knob.getValue(), 38.0);
+    knob.mouseUp (mouseEventAt (knob, centre, {}, centre));
 }
 
 //==============================================================================

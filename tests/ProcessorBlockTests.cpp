@@ -90,11 +90,15 @@ TEST (ProcessorBlock, BypassPassesInputAndFreezesMeters)
     setParameter (p.processor, "eqMix", 100.0f);
     setParameter (p.processor, "outputGain", 6.0f);
     p.run (10, [] (int, long long i) { return sine (1000.0, 48000.0, i); });
+
+    // The first bypassed block crossfades into the bypass; from then on the
+    // input passes untouched.
+    setParameter (p.processor, "bypass", 1.0f);
+    p.run (1, [] (int, long long i) { return sine (1000.0, 48000.0, i); });
     const auto inputLevel = p.processor.display.inputLevelDb[0].load();
     const auto outputLevel = p.processor.display.outputLevelDb[1].load();
     EXPECT_GT (inputLevel, -10.0f);
 
-    setParameter (p.processor, "bypass", 1.0f);
     expectBlocksPassUnchanged (p, 5);
 
     EXPECT_TRUE (p.processor.display.isBypassed.load());

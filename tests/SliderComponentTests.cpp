@@ -175,6 +175,26 @@ TEST_F (GainSlider, APressWhileEditingCommitsAndStartsNoDrag)
     EXPECT_EQ (heard.byCallback.size(), 1u);
 }
 
+TEST_F (GainSlider, ACtrlDragMovesATenthAsFar)
+{
+    const auto thumb = [this] { return juce::Point<float> (SliderGeometry (slider).trackX, slider.getPositionOfValue (slider.getValue())); };
+
+    auto at = thumb();
+    press (at);
+    dragTo (at - juce::Point<float> (0.0f, 5.0f));
+    release();
+    const auto fivePixelsUp = slider.getValue();
+    EXPECT_GT (fivePixelsUp, 0.0);
+
+    slider.setValue (0.0, juce::dontSendNotification);
+    at = thumb();
+    press (at);
+    const auto fine = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::commandModifier);
+    slider.mouseDrag (mouseEventAt (slider, at - juce::Point<float> (0.0f, 50.0f), fine, at));
+    release();
+    EXPECT_EQ (slider.getValue(), fivePixelsUp);
+}
+
 TEST (GainSliderLayout, LeavesRoomAboveAndBelowTheValueRegion)
 {
     struct Case

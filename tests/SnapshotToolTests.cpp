@@ -78,6 +78,31 @@ TEST_F (SnapshotTool, SizeAndScaleSetTheEditorAsAHostWouldAndTheDisplayDensity)
     EXPECT_NE (image.getPixelAt (2 * 500, 2 * 100).getARGB(), 0xff1a1a1a);
 }
 
+TEST_F (SnapshotTool, TheFocusedKnobGetsItsRingAndNothingElseChanges)
+{
+    const auto plain = folder.getChildFile ("plain.png"), focused = folder.getChildFile ("focused.png");
+    ASSERT_EQ (runSnapshot ({ "-o", plain.getFullPathName(), "--seconds", "0" }).exitCode, 0);
+    const auto result = runSnapshot ({ "-o", focused.getFullPathName(), "--seconds", "0", "--focus-knob" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto a = readPng (plain), b = readPng (focused);
+    ASSERT_EQ (a.getBounds(), b.getBounds());
+
+    // At the default size the knob's square is (240, 137, 319, 319).
+    const juce::Rectangle<int> knob (240, 137, 319, 319);
+    auto changed = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+            {
+                ++changed;
+                EXPECT_TRUE (knob.contains (x, y)) << x << ", " << y;
+            }
+
+    EXPECT_GT (changed, 500);
+}
+
 TEST_F (SnapshotTool, StoredUserSettingsDoNotChangeThePicture)
 {
     const auto withDefaults = folder.getChildFile ("defaults.png");

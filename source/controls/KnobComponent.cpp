@@ -1,5 +1,7 @@
 #include "controls/KnobComponent.h"
 
+#include "controls/ControlAccessibility.h"
+
 namespace
 {
 // Proportions of the outer radius R.
@@ -19,6 +21,9 @@ constexpr float mainSweep = 4.5171f;  // 0 to 100 %
 constexpr float boostStart = 6.5325f; // past a gap after 100 %
 constexpr float boostSweep = 1.0596f; // 100 to 125 %
 constexpr float boostSweepPerUnit = 4.0f * boostSweep;
+
+constexpr float focusRingRadius = 1.04f;
+constexpr float focusRingThickness = 0.02f;
 
 constexpr float maxShakeAngle = 0.014f;
 constexpr float maxTextShake = 0.0025f; // of R
@@ -70,12 +75,21 @@ KnobComponent::KnobComponent (const tvui::Palette& colours)
     setRange (0.0, 125.0, 1.0);
     setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     setValue (0.0, juce::dontSendNotification);
+    // Ctrl (Cmd) is the fine-adjust modifier; Alt alone still swaps to velocity dragging.
+    setVelocityModeParameters (1.0, 1, 0.0, true, juce::ModifierKeys::altModifier);
+    setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (false);
 
-    valueEditor.onCommit = [this] (const juce::String& text) { applyTypedValue (text); };
+    valueEditor.onCommit = [this] (const juce::String& text) { applyTypedValue (text.getDoubleValue()); };
     valueEditor.onDismiss = [this] { repaint(); };
 }
 
 KnobComponent::~KnobComponent() = default;
+
+juce::String KnobComponent::spokenValue (double value)
+{
+    return juce::String (juce::roundToInt (value)) + " %";
+}
 
 float KnobComponent::valueToAngle (float p) noexcept
 {
@@ -158,19 +172,25 @@ void KnobComponent::mouseDown (const juce::MouseEvent& e)
 
     armGate();
     mouseIsDown = true;
-    juce::Slider::mouseDown (e);
+    userGesture.hold();
+    juce::Slider::mouseDown (fineDrag.start (e));
 }
 
 void KnobComponent::mouseDrag (const juce::MouseEvent& e)
 {
+    if (! mouseIsDown)
+        return;
+
+    const auto event = fineDrag.follow (e);
+
     if (restartDragPending)
     {
         // The value jumped to 101 under a still pointer: the drag goes on from there.
         restartDragPending = false;
-        juce::Slider::mouseDown (e);
+        juce::Slider::mouseDown (event);
     }
 
-    juce::Slider::mouseDrag (e);
+    juce::Slider::mouseDrag (event);
 }
 
 void KnobComponent::mouseUp (const juce::MouseEvent& e)
@@ -180,19 +200,48 @@ void KnobComponent::mouseUp (const juce::MouseEvent& e)
 
     restartDragPending = false;
     mouseIsDown = false;
-    gateArmed = false; // later changes from the keyboard or assistive tools are not held
+    gateArmed = false; // later changes from assistive tools are not held
     juce::Slider::mouseUp (e);
+    userGesture.release();
+}
+
+void KnobComponent::nudge (const std::function<void()>& step)
+{
+    armGate();
+    lastWheelMs = getCurrentTimeMs();
+    userGesture.nudge();
+    step();
+
+    // Each notch or key arms from the value it starts at; between them nothing is held.
+    if (! mouseIsDown)
+        gateArmed = false;
 }
 
 void KnobComponent::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    armGate();
-    lastWheelMs = getCurrentTimeMs();
-    juce::Slider::mouseWheelMove (e, wheel);
+    nudge ([&] { juce::Slider::mouseWheelMove (e, wheel); });
+}
 
-    // Each wheel event arms from the value it starts at; between events nothing is held.
-    if (! mouseIsDown)
-        gateArmed = false;
+bool KnobComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::returnKey)
+    {
+        showValueEditor();
+        return true;
+    }
+
+    const auto target = valueForKey (*this, key);
+
+    if (! target.has_value())
+        return false;
+
+    nudge ([&] { setValue (*target, juce::sendNotificationSync); });
+    return true;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> KnobComponent::createAccessibilityHandler()
+{
+    return std::make_unique<ControlAccessibilityHandler> (*this, spokenValue, [this] (double value) { applyTypedValue (value); });
 }
 
 void KnobComponent::mouseDoubleClick (const juce::MouseEvent&)
@@ -298,12 +347,12 @@ void KnobComponent::dismissValueEditor()
     valueEditor.dismiss();
 }
 
-void KnobComponent::applyTypedValue (const juce::String& text)
+void KnobComponent::applyTypedValue (double value)
 {
     {
         // A typed value is meant as typed: it is not held at 100.
         const juce::ScopedValueSetter<bool> ownChange (ignoreValueChanges, true);
-        setValue (juce::jlimit (0.0, 125.0, text.getDoubleValue()), juce::sendNotificationSync);
+        setValue (juce::jlimit (0.0, 125.0, value), juce::sendNotificationSync);
     }
 
     repaint();
@@ -417,6 +466,14 @@ void KnobComponent::paint (juce::Graphics& g)
         g.setColour (glowColour);
         g.fillPath (dotPath);
         dotInnerShadow.render (g, dotPath);
+    }
+
+    if (hasKeyboardFocus (false))
+    {
+        const auto thickness = juce::jmax (2.0f, focusRingThickness * radius);
+        g.setColour (palette.blue7);
+        g.drawEllipse (juce::Rectangle<float> (2.0f * focusRingRadius * radius, 2.0f * focusRingRadius * radius)
+                           .withCentre (centre), thickness);
     }
 
     if (valueEditor.isOpen())

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "controls/CachedLayer.h"
+#include "controls/ControlInput.h"
 #include "controls/InPlaceValueEditor.h"
+#include "controls/UserGesture.h"
 #include "theme/EmbeddedFonts.h"
 #include "theme/Palette.h"
 #include "theme/Shadows.h"
@@ -15,8 +17,11 @@
 
     A drag or wheel gesture that begins at or below 100 is held at exactly 100
     (the soft stop) and the pointer dot shakes; only when the user keeps pushing
-    for holdTimeMs does the value pass into the boost zone. Double-clicking opens
-    a field for typing the value. Paints itself completely. */
+    for holdTimeMs does the value pass into the boost zone. The keys step it
+    as wheel notches do, and through the same stop. Double-clicking, or
+    Return, opens a field for typing the value. Ctrl-drag (Cmd-drag on macOS)
+    moves it finely. Paints itself completely, with a ring around it while it
+    has the keyboard focus. */
 class KnobComponent : public juce::Slider,
                       public juce::Timer
 {
@@ -35,6 +40,12 @@ public:
     void setSoftStopEnabled (bool on);
 
     GateState getGateState() const noexcept { return gateState; }
+
+    /** The user's changes as the host should see them grouped. */
+    UserGesture& getUserGesture() noexcept { return userGesture; }
+
+    /** The value as a screen reader speaks it, as "100 %". */
+    static juce::String spokenValue (double value);
 
     /** How many times this control's shadows were rendered anew (only after a
         new size, or a new display scale, when it is painted well). */
@@ -55,6 +66,9 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void focusGained (FocusChangeType) override { repaint(); }
+    void focusLost (FocusChangeType) override { repaint(); }
     void paint (juce::Graphics&) override;
     void resized() override;
     void valueChanged() override;
@@ -70,10 +84,15 @@ private:
     void endHold();
     void putBackTo100();
 
+    /** A wheel notch or a key step: one step of a gesture that lasts until they rest. */
+    void nudge (const std::function<void()>& step);
+
     void showValueEditor();
     void commitValueEditor();
     void dismissValueEditor();
-    void applyTypedValue (const juce::String&);
+    void applyTypedValue (double);
+
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     /** Rebuilds the value arcs when the value moved since they were built. */
     void updateValueArcs (double value);
@@ -111,7 +130,9 @@ private:
     bool restartDragPending = false; // the next drag event restarts the drag from the pointer
     bool gateArmed = false;          // the current gesture began at or below 100
     bool mouseIsDown = false;
-    double lastWheelMs = 0.0;
+    double lastWheelMs = 0.0; // of the last wheel notch or key step
+    UserGesture userGesture { *this };
+    FineDrag fineDrag;
     std::shared_ptr<tvui::EmbeddedFonts> fonts = tvui::EmbeddedFonts::getInstance();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobComponent)

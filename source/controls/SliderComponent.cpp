@@ -1,5 +1,7 @@
 #include "controls/SliderComponent.h"
 
+#include "controls/ControlAccessibility.h"
+
 #include <charconv>
 
 namespace
@@ -64,8 +66,12 @@ SliderComponent::SliderComponent (const tvui::Palette& colours, Options sliderOp
     setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     setRange (asWritten (options.minimum), asWritten (options.maximum), asWritten (options.interval));
     setValue (asWritten (options.defaultValue), juce::dontSendNotification);
+    // Ctrl (Cmd) is the fine-adjust modifier; Alt alone still swaps to velocity dragging.
+    setVelocityModeParameters (1.0, 1, 0.0, true, juce::ModifierKeys::altModifier);
+    setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (false);
 
-    valueEditor.onCommit = [this] (const juce::String& text) { applyTypedValue (text); };
+    valueEditor.onCommit = [this] (const juce::String& text) { applyTypedValue (text.getDoubleValue()); };
     valueEditor.onDismiss = [this] { repaint(); };
 }
 
@@ -83,6 +89,12 @@ juce::String SliderComponent::getTextFromValue (double value)
 {
     const auto decibels = juce::roundToInt ((float) value);
     return (decibels > 0 ? "+" : "") + juce::String (decibels) + " dB";
+}
+
+juce::String SliderComponent::spokenValue (double value)
+{
+    const auto tenths = juce::roundToInt (value * 10.0);
+    return (tenths > 0 ? "+" : "") + juce::String (tenths / 10.0, 1) + " dB";
 }
 
 float SliderComponent::getDesignScale() const noexcept
@@ -119,8 +131,57 @@ void SliderComponent::mouseDown (const juce::MouseEvent& e)
     }
 
     // A press over the value text is left for the double-click that edits it.
-    if (trackLength > 0.0f && e.position.x <= trackX + getThumbRadius() + pressMargin)
-        juce::Slider::mouseDown (e);
+    dragging = trackLength > 0.0f && e.position.x <= trackX + getThumbRadius() + pressMargin;
+
+    if (dragging)
+    {
+        userGesture.hold();
+        juce::Slider::mouseDown (fineDrag.start (e));
+    }
+}
+
+void SliderComponent::mouseDrag (const juce::MouseEvent& e)
+{
+    if (dragging)
+        juce::Slider::mouseDrag (fineDrag.follow (e));
+}
+
+void SliderComponent::mouseUp (const juce::MouseEvent& e)
+{
+    dragging = false;
+    juce::Slider::mouseUp (e);
+    userGesture.release();
+}
+
+void SliderComponent::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    userGesture.nudge();
+    juce::Slider::mouseWheelMove (e, wheel);
+}
+
+bool SliderComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::returnKey)
+    {
+        if (trackLength > 0.0f)
+            showValueEditor();
+
+        return true;
+    }
+
+    const auto target = valueForKey (*this, key);
+
+    if (! target.has_value())
+        return false;
+
+    userGesture.nudge();
+    setValue (*target, juce::sendNotificationSync);
+    return true;
+}
+
+std::unique_ptr<juce::AccessibilityHandler> SliderComponent::createAccessibilityHandler()
+{
+    return std::make_unique<ControlAccessibilityHandler> (*this, spokenValue, [this] (double value) { applyTypedValue (value); });
 }
 
 void SliderComponent::mouseDoubleClick (const juce::MouseEvent& e)
@@ -166,9 +227,9 @@ void SliderComponent::dismissValueEditor()
     valueEditor.dismiss();
 }
 
-void SliderComponent::applyTypedValue (const juce::String& text)
+void SliderComponent::applyTypedValue (double value)
 {
-    setValue (juce::jlimit (getMinimum(), getMaximum(), text.getDoubleValue()), juce::sendNotificationSync);
+    setValue (juce::jlimit (getMinimum(), getMaximum(), value), juce::sendNotificationSync);
     repaint();
 }
 
@@ -271,6 +332,18 @@ void SliderComponent::paint (juce::Graphics& g)
         g.setColour (palette.blue0);
         g.fillPath (gripPath);
         gripInnerShadow.render (g, gripPath);
+    }
+
+    if (hasKeyboardFocus (false))
+    {
+        // Clipped: at the ends the thumb reaches the component's edge, and a mark
+        // painted past it would be left behind when the thumb moves on.
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (getLocalBounds());
+        const auto ringRadius = getThumbRadius() + 5.0f * s; // clear of the value text
+        g.setColour (palette.blue7);
+        g.drawEllipse (juce::Rectangle<float> (2.0f * ringRadius, 2.0f * ringRadius).withCentre ({ trackX, yValue }),
+                       juce::jmax (2.0f, 2.5f * s));
     }
 
     const auto labelX = ((float) getWidth() - designWidth * s) / 2.0f + designLabelX * s;

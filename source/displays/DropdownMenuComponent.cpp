@@ -55,6 +55,20 @@ DropdownMenuComponent::DropdownMenuComponent (bool showKnobOptionsToUse)
 
     items.push_back ({ "Official website", MenuItem::link, openWebsite, false, {} });
     items.push_back ({ "User guide", MenuItem::link, openUserGuide, false, {} });
+
+    for (size_t i = 0; i < items.size(); ++i)
+    {
+        const auto isToggle = items[i].kind == MenuItem::toggle;
+        auto area = std::make_unique<ButtonArea> (items[i].text, isToggle ? ButtonArea::Kind::toggle : ButtonArea::Kind::link);
+        area->onPress = [this, i] { activateItem (i); };
+
+        if (isToggle)
+            area->isOn = [this, i] { return items[i].checked; };
+
+        area->setExplicitFocusOrder ((int) i + 1);
+        addAndMakeVisible (*area);
+        itemAreas.push_back (std::move (area));
+    }
 }
 
 DropdownMenuComponent::~DropdownMenuComponent() = default;
@@ -117,6 +131,8 @@ void DropdownMenuComponent::resized()
             rowY += knobOptionsGap;
 
         items[i].bounds = toComponent (itemX, rowY, itemWidth, itemHeight);
+        itemAreas[i]->setBounds (items[i].bounds.getSmallestIntegerContainer());
+        itemAreas[i]->setFocusMark (Colours::text, 4.0f * juce::jmin (sx, sy), juce::jmax (1.5f, 1.5f * juce::jmin (sx, sy)));
         rowY += rowPitch;
     }
 
@@ -267,10 +283,13 @@ void DropdownMenuComponent::mouseUp (const juce::MouseEvent& e)
 
     const auto index = itemIndexAt (e.position);
 
-    if (index < 0)
-        return;
+    if (index >= 0)
+        activateItem ((size_t) index);
+}
 
-    auto& item = items[(size_t) index];
+void DropdownMenuComponent::activateItem (size_t index)
+{
+    auto& item = items[index];
 
     if (item.kind == MenuItem::link)
     {

@@ -1,18 +1,22 @@
 #pragma once
 
+#include "controls/ButtonArea.h"
 #include "theme/Shadows.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 /** The settings menu: a rounded panel with a drop shadow, two toggles, two
     links and the version label. The component is larger than its panel; a
     click on the margin around the panel counts as a click outside. It stores
     no settings and opens nothing itself: every change goes to its owner
-    through the callbacks, and only a click calls them. */
+    through the callbacks, and only a click (or its keyboard or screen-reader
+    press) calls them. Each item is also a ButtonArea, so that the keyboard
+    and screen readers reach it. */
 class DropdownMenuComponent final : public juce::Component
 {
 public:
@@ -62,6 +66,12 @@ public:
     int getHoveredIndex() const noexcept { return hoveredIndex; }
     int getRepaintRequestCount() const noexcept { return repaintRequestCount; }
 
+    /** The item's keyboard and screen-reader element. */
+    ButtonArea& getItemArea (size_t index) noexcept { return *itemAreas[index]; }
+
+    /** Does what a click on the item does. */
+    void activateItem (size_t index);
+
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -75,6 +85,7 @@ private:
     void requestRepaint();
 
     std::vector<MenuItem> items;
+    std::vector<std::unique_ptr<ButtonArea>> itemAreas; // one per item, in the same order
     tvui::DropShadow panelShadow;
     juce::Rectangle<float> panelBounds, versionLabelBounds;
     float firstSeparatorY = 0.0f, secondSeparatorY = 0.0f; // design units within the panel

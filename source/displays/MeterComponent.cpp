@@ -92,6 +92,48 @@ juce::String MeterComponent::getReadoutText (int meterIndex) const
     return peak <= silentReadoutDb ? juce::String ("-inf") : juce::String ((double) peak, 1);
 }
 
+juce::String MeterComponent::getSpokenReadout() const
+{
+    const auto text = getReadoutText (1);
+    return text == "-inf" ? juce::String ("silence") : text + " dB";
+}
+
+namespace
+{
+/** The meter as a screen reader finds it: a read-only text, the readout. */
+class MeterAccessibility final : public juce::AccessibilityHandler
+{
+public:
+    explicit MeterAccessibility (MeterComponent& meter)
+        : juce::AccessibilityHandler (meter, juce::AccessibilityRole::staticText, juce::AccessibilityActions(),
+                                      { std::make_unique<Readout> (meter) })
+    {
+    }
+
+private:
+    class Readout final : public juce::AccessibilityTextValueInterface
+    {
+    public:
+        explicit Readout (const MeterComponent& m)
+            : meter (m)
+        {
+        }
+
+        bool isReadOnly() const override { return true; }
+        juce::String getCurrentValueAsString() const override { return meter.getSpokenReadout(); }
+        void setValueAsString (const juce::String&) override {}
+
+    private:
+        const MeterComponent& meter;
+    };
+};
+} // namespace
+
+std::unique_ptr<juce::AccessibilityHandler> MeterComponent::createAccessibilityHandler()
+{
+    return std::make_unique<MeterAccessibility> (*this);
+}
+
 juce::Colour MeterComponent::getReadoutColour (int meterIndex) const noexcept
 {
     return maxPeakDb[(size_t) meterIndex] > 0.0f ? palette.violet0 : palette.blue6;

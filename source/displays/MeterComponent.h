@@ -51,6 +51,9 @@ public:
 
     SegmentState getSegmentState (int meterIndex, int segmentIndex) const noexcept;
     juce::String getReadoutText (int meterIndex) const;
+
+    /** The output readout as a screen reader speaks it: "-3.4 dB", or "silence" for "-inf". */
+    juce::String getSpokenReadout() const;
     juce::Colour getReadoutColour (int meterIndex) const noexcept;
 
     /** The side of one segment in pixels, from the last layout. */
@@ -66,6 +69,8 @@ public:
     void resized() override;
 
 private:
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
     struct Levels
     {
         float peakDb = -100.0f;

@@ -15,6 +15,7 @@ AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& p, MainViewEnvironme
     mainView = std::make_unique<FullUiComponent> (tvui::Palette {}, std::move (environment));
     addAndMakeVisible (*mainView);
     addChildComponent (hostBypassOverlay);
+    hostBypassOverlay.setAccessible (false); // decoration
     frameCallback = std::make_unique<FrameCallback> (audioProcessor, *mainView, hostBypassOverlay);
 
     connectControlsToParameters();
@@ -44,17 +45,24 @@ AudioProcessorEditor::~AudioProcessorEditor()
 
 void AudioProcessorEditor::connectControlsToParameters()
 {
-    auto& knob = mainView->getKnob();
-    auto& gainSlider = mainView->getGainSlider();
-
-    const auto writeParameter = [this] (const char* id, double value)
+    const auto connect = [this] (juce::Slider& control, UserGesture& gesture, const char* id)
     {
+        // The processor outlives its editors, so the parameter outlives the
+        // control, whose gesture may still end while it is destroyed.
         auto* parameter = audioProcessor.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value));
+        gesture.onBegin = [parameter] { parameter->beginChangeGesture(); };
+        gesture.onEnd = [parameter] { parameter->endChangeGesture(); };
+
+        // A change outside a press, wheel or key gesture (a reset, a typed
+        // value) is a gesture of its own: the host never sees one unbracketed.
+        control.onValueChange = [parameter, &control, &gesture]
+        {
+            gesture.perform ([&] { parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) control.getValue())); });
+        };
     };
 
-    knob.onValueChange = [writeParameter, &knob] { writeParameter ("eqMix", knob.getValue()); };
-    gainSlider.onValueChange = [writeParameter, &gainSlider] { writeParameter ("outputGain", gainSlider.getValue()); };
+    connect (mainView->getKnob(), mainView->getKnob().getUserGesture(), "eqMix");
+    connect (mainView->getGainSlider(), mainView->getGainSlider().getUserGesture(), "outputGain");
 
     frameCallback->mirrorParameters();
 }
@@ -89,6 +97,16 @@ double AudioProcessorEditor::displayRefreshRate() const
         return display->verticalFrequencyHz.value_or (0.0);
 
     return 0.0;
+}
+
+bool AudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    // The editor itself holds the focus only until Tab moves it into the main view.
+    if (key.getKeyCode() != juce::KeyPress::tabKey || ! hasKeyboardFocus (false))
+        return false;
+
+    mainView->focusFirstElement (! key.getModifiers().isShiftDown());
+    return true;
 }
 
 void AudioProcessorEditor::runFrame (double nowSeconds)

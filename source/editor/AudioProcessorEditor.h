@@ -17,7 +17,8 @@ class AudioProcessor;
     the window's aspect ratio within its limits, reopens at the size the user
     last gave it, connects the knob and the slider to their parameters, and
     lays the bypass overlay over everything while the host bypasses the
-    plug-in. While it exists it is counted in the processor's openEditorCount,
+    plug-in. Every user change of a control reaches the host inside a change
+    gesture. While it exists it is counted in the processor's openEditorCount,
     which lets the audio thread feed the waveform display. */
 class AudioProcessorEditor final : public juce::AudioProcessorEditor
 {
@@ -27,6 +28,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    bool keyPressed (const juce::KeyPress&) override;
 
     /** One display frame's work at the given time in seconds: the display
         refresh calls it with the real time, offline renderings with theirs. */

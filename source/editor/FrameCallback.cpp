@@ -91,10 +91,22 @@ void FrameCallback::feedMeter (double nowSeconds)
 
 float FrameCallback::mirrorParameters()
 {
+    // A control the user holds stays under the user's hand; it takes the
+    // host's value again in the first frame after the gesture.
     const auto eqMix = eqMixValue.load (std::memory_order_relaxed);
-    mainView.getKnob().setValue (eqMix, juce::dontSendNotification);
-    mainView.updateOverdriveGlow();
-    mainView.getGainSlider().setValue (outputGainValue.load (std::memory_order_relaxed), juce::dontSendNotification);
+    auto& knob = mainView.getKnob();
+
+    if (! knob.getUserGesture().isOpen())
+    {
+        knob.setValue (eqMix, juce::dontSendNotification);
+        mainView.updateOverdriveGlow();
+    }
+
+    auto& gainSlider = mainView.getGainSlider();
+
+    if (! gainSlider.getUserGesture().isOpen())
+        gainSlider.setValue (outputGainValue.load (std::memory_order_relaxed), juce::dontSendNotification);
+
     return eqMix;
 }
 

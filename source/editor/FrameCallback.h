@@ -28,8 +28,9 @@ public:
     void run (double nowSeconds);
 
     /** Moves the knob (and with it the overdrive glow) and the gain slider to
-        the parameters' values without notifying back; returns the mix. The
-        editor calls it once before the first frame. */
+        the parameters' values without notifying back, each unless the user
+        is in a gesture on it; returns the mix. The editor calls it once
+        before the first frame. */
     float mirrorParameters();
 
     const BandAnalysis& getBandAnalysis() const noexcept { return analysis; }

@@ -43,6 +43,8 @@ FullUiComponent::FullUiComponent (const tvui::Palette& p, MainViewEnvironment en
     addAndMakeVisible (knob);
     addAndMakeVisible (meter);
     addAndMakeVisible (gainSlider);
+    addChildComponent (updateNoticeArea);
+    addAndMakeVisible (menuButtonArea);
     addChildComponent (menu);
 
     // The menu too: its shadow margin lies over the update notice.
@@ -60,6 +62,28 @@ FullUiComponent::FullUiComponent (const tvui::Palette& p, MainViewEnvironment en
     wave.setMouseCursor (juce::MouseCursor::ParentCursor);
 
     knob.addListener (this);
+
+    knob.setTitle ("Mix");
+    gainSlider.setTitle ("Output gain");
+    meter.setTitle ("Output level");
+    wave.setAccessible (false); // decoration
+
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+    int focusOrder = 0;
+
+    for (auto* element : std::initializer_list<juce::Component*> { &knob, &gainSlider, &updateNoticeArea, &menuButtonArea, &menu })
+        element->setExplicitFocusOrder (++focusOrder);
+
+    menuButtonArea.onPress = [this]
+    {
+        const auto fromKeyboard = menuButtonArea.hasKeyboardFocus (false);
+        toggleMenu();
+
+        if (menuOpen && fromKeyboard)
+            menu.getItemArea (0).grabKeyboardFocus();
+    };
+
+    updateNoticeArea.onPress = [this] { openDownloadPage(); };
 
     {
         const auto settings = openUserSettings();
@@ -132,6 +156,8 @@ void FullUiComponent::handleUpdateCheckResult (bool available, const juce::Strin
     updateAvailable = true;
     latestVersion = version;
     layoutUpdateNotice();
+    updateNoticeArea.setTitle (updateNoticeText (version));
+    updateNoticeArea.setVisible (true);
     repaint();
 }
 
@@ -139,6 +165,12 @@ void FullUiComponent::openWebPage (const juce::String& path) const
 {
     if (environment.openWebPage != nullptr)
         environment.openWebPage (juce::URL (juce::String (ORAVEL_WEBSITE) + path));
+}
+
+void FullUiComponent::openDownloadPage()
+{
+    closeMenu();
+    openWebPage ("/downloads/oravel");
 }
 
 //==============================================================================
@@ -156,6 +188,8 @@ void FullUiComponent::resized()
     // The figure spreads around the knob, whose body hides its middle.
     wave.setHiddenArea ((knob.getOpaqueArea() + (knob.getPosition() - wave.getPosition()).toFloat()).getLargestIntegerWithin());
     menuButtonBounds = placement.menuButton;
+    menuButtonArea.setBounds (menuButtonBounds.getSmallestIntegerContainer());
+    menuButtonArea.setFocusMark (palette.blue7, 0.25f * menuButtonBounds.getWidth(), focusMarkThickness());
 
     layoutUpdateNotice();
     layoutMenu();
@@ -177,6 +211,7 @@ void FullUiComponent::layoutUpdateNotice()
     if (latestVersion.isEmpty())
     {
         updateNoticeBounds = {};
+        updateNoticeArea.setBounds ({});
         return;
     }
 
@@ -187,6 +222,17 @@ void FullUiComponent::layoutUpdateNotice()
     // fits is never shortened.
     const auto textWidth = (float) juce::GlyphArrangement::getStringWidthInt (noticeFont, noticeText);
     updateNoticeBounds = MainViewLayout::updateNoticeBounds (contentBounds, menuButtonBounds, textWidth);
+
+    // The mark surrounds the notice's own outline.
+    const auto markGap = 2.0f * focusMarkThickness();
+    const auto s = (float) contentBounds.getHeight() / MainViewLayout::designHeight;
+    updateNoticeArea.setBounds (updateNoticeBounds.expanded (markGap).getSmallestIntegerContainer());
+    updateNoticeArea.setFocusMark (palette.blue7, 4.0f * s + markGap, focusMarkThickness());
+}
+
+float FullUiComponent::focusMarkThickness() const
+{
+    return juce::jmax (1.5f, 2.0f * (float) contentBounds.getHeight() / MainViewLayout::designHeight);
 }
 
 void FullUiComponent::layoutMenu()
@@ -209,6 +255,10 @@ void FullUiComponent::toggleMenu()
 
 void FullUiComponent::closeMenu()
 {
+    // The focus goes back to the button the menu came from.
+    if (menu.hasKeyboardFocus (true))
+        menuButtonArea.grabKeyboardFocus();
+
     menuOpen = false;
     layoutMenu();
     menu.setVisible (false);
@@ -260,8 +310,7 @@ void FullUiComponent::mouseUp (const juce::MouseEvent& e)
 
     if (updateAvailable && updateNoticeBounds.contains (position))
     {
-        closeMenu();
-        openWebPage ("/downloads/oravel");
+        openDownloadPage();
         return;
     }
 
@@ -279,6 +328,32 @@ void FullUiComponent::mouseUp (const juce::MouseEvent& e)
         // Also ends an open menu when a drag of the knob or the slider ends.
         closeMenu();
     }
+}
+
+bool FullUiComponent::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::escapeKey && menuOpen)
+    {
+        closeMenu();
+        return true;
+    }
+
+    // Tab from an element moves on by itself; from the view, into the elements.
+    if (key.getKeyCode() == juce::KeyPress::tabKey && hasKeyboardFocus (false))
+    {
+        focusFirstElement (! key.getModifiers().isShiftDown());
+        return true;
+    }
+
+    return false;
+}
+
+void FullUiComponent::focusFirstElement (bool forwards)
+{
+    const auto elements = createKeyboardFocusTraverser()->getAllComponents (this);
+
+    if (! elements.empty())
+        (forwards ? elements.front() : elements.back())->grabKeyboardFocus();
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "MainViewEnvironment.h"
 #include "MainViewLayout.h"
 #include "UpdateCheck.h"
+#include "controls/ButtonArea.h"
 #include "controls/KnobComponent.h"
 #include "controls/SliderComponent.h"
 #include "displays/DropdownMenuComponent.h"
@@ -21,7 +22,11 @@
     meter, the gain slider and the settings menu on a letterboxed canvas, with
     the background, the title, the maker's name, the menu button and, once the
     update check has found a newer version, a clickable update notice. It
-    applies and remembers the menu's two settings. */
+    applies and remembers the menu's two settings.
+
+    Tab and Shift-Tab move the keyboard focus through the knob, the slider,
+    the update notice when shown, the menu button and the open menu's items,
+    and round again; Escape closes the open menu. */
 class FullUiComponent final : public juce::Component,
                               private juce::Slider::Listener
 {
@@ -34,12 +39,18 @@ public:
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+
+    /** Gives the keyboard focus to the first element (forwards) or the last. */
+    void focusFirstElement (bool forwards);
 
     KnobComponent& getKnob() noexcept { return knob; }
     SliderComponent& getGainSlider() noexcept { return gainSlider; }
     MeterComponent& getMeter() noexcept { return meter; }
     WaveComponent& getWave() noexcept { return wave; }
     DropdownMenuComponent& getMenu() noexcept { return menu; }
+    ButtonArea& getMenuButtonArea() noexcept { return menuButtonArea; }
+    ButtonArea& getUpdateNoticeArea() noexcept { return updateNoticeArea; }
 
     /** Follows the knob's value with the background's overdrive glow; called
         after the knob is moved without notification. */
@@ -70,8 +81,10 @@ private:
 
     void layoutUpdateNotice();
     void layoutMenu();
+    float focusMarkThickness() const;
     void checkForUpdates();
     void openWebPage (const juce::String& path) const;
+    void openDownloadPage();
     void paintMenuButton (juce::Graphics&) const;
     void paintUpdateNotice (juce::Graphics&) const;
 
@@ -84,6 +97,9 @@ private:
     MeterComponent meter;
     SliderComponent gainSlider;
     DropdownMenuComponent menu;
+    // The painted menu button and update notice, as the keyboard and screen readers find them.
+    ButtonArea menuButtonArea { "Settings", ButtonArea::Kind::button };
+    ButtonArea updateNoticeArea { {}, ButtonArea::Kind::button };
 
     juce::Rectangle<int> contentBounds;
     bool menuOpen = false;

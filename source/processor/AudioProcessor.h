@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/OutputBlend.h"
 #include "processor/equaliser/EqualiserChain.h"
 #include "processor/pitch/PitchAnalysisWorker.h"
 #include "processor/WaveformFeed.h"
@@ -28,7 +29,8 @@ struct PublishedDisplayValues
     std::atomic<bool> isHostPlaying { false };
 };
 
-/** The plug-in's processor: parameters, saved state and the signal engine. */
+/** The plug-in's processor: parameters, saved state and the signal engine.
+    Its audio-thread half (prepare, reset, processBlock) is in BlockProcessing.cpp. */
 class AudioProcessor final : public juce::AudioProcessor
 {
 public:
@@ -74,7 +76,9 @@ public:
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
-    bool readTransportPlaying() const;
+    void processBlockWithBypass (juce::AudioBuffer<float>&, bool bypassed) noexcept;
+    void resetEngine() noexcept;
+    bool readTransportPlaying() noexcept;
     void clearUnusedOutputs (juce::AudioBuffer<float>&, int firstChannel) const noexcept;
     void clearHarmonicDisplay() noexcept;
     void publishHarmonicDisplay() noexcept;
@@ -83,8 +87,7 @@ private:
     void feedAnalysis (const juce::AudioBuffer<float>&) noexcept;
     void updateMeter (const juce::AudioBuffer<float>&, std::array<float, 2>& envelopes,
                       std::array<std::atomic<float>, 2>& levelsDb) noexcept;
-    void applyOutputGain (juce::AudioBuffer<float>&) const noexcept;
-    void processWet (juce::AudioBuffer<float>&, float mixPercent, float mix) noexcept;
+    void processWet (juce::AudioBuffer<float>&, int offsetInBlock, float mixPercent, float mix) noexcept;
 
     std::atomic<float>& eqMix;
     std::atomic<float>& outputGain;
@@ -96,6 +99,7 @@ private:
 
     EqualiserChain chain;
     juce::AudioBuffer<float> dryBuffer;
+    OutputBlend outputBlend;
     int maximumBlockSize = 1; // as promised by prepareToPlay
 
     int analysisDecimation = 1;
@@ -103,6 +107,7 @@ private:
     float decimationSum = 0.0f;
     std::vector<float> decimatedBlock;
     bool transportWasRunning = false;
+    bool hostReportedPlaying = true; // the latest play head position's, until one comes
     bool offlineAnalysisUnresponsive = false;
 
     float detectedPitchHz = 0.0f, detectedPitchConfidence = 0.0f;

@@ -55,6 +55,12 @@ void AudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSample
 
 void AudioProcessor::reset()
 {
+    resetEngine();
+    outputBlend.reset();
+}
+
+void AudioProcessor::resetEngine() noexcept
+{
     if (pitchWorker != nullptr)
         pitchWorker->requestReset();
 
@@ -69,13 +75,21 @@ void AudioProcessor::releaseResources()
     chain.releaseResources();
 }
 
-bool AudioProcessor::readTransportPlaying() const
+bool AudioProcessor::readTransportPlaying() noexcept
 {
+    // The Standalone's play head never says it plays, though its input is live.
+    if (wrapperType == wrapperType_Standalone)
+        return true;
+
+    // Some hosts report the transport only when it changes (an LV2 host may
+    // send a position only then), others not at all: a block without a
+    // position carries on the latest one, and until one has come the
+    // transport counts as playing.
     if (auto* hostPlayHead = getPlayHead())
         if (const auto position = hostPlayHead->getPosition())
-            return position->getIsPlaying();
+            hostReportedPlaying = position->getIsPlaying();
 
-    return false;
+    return hostReportedPlaying;
 }
 
 void AudioProcessor::clearUnusedOutputs (juce::AudioBuffer<float>& buffer, int firstChannel) const noexcept
@@ -134,11 +148,6 @@ void AudioProcessor::updateMeter (const juce::AudioBuffer<float>& buffer, std::a
 
         levelsDb[side].store (Levels::gainToDecibels (envelope), std::memory_order_relaxed);
     }
-}
-
-void AudioProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer) const noexcept
-{
-    buffer.applyGain (Levels::decibelsToGain (outputGain.load (std::memory_order_relaxed)));
 }
 
 void AudioProcessor::feedAnalysis (const juce::AudioBuffer<float>& buffer) noexcept
@@ -219,13 +228,28 @@ bool AudioProcessor::waitForAnalysisWhenOffline()
 
 void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    processBlockWithBypass (buffer, bypass.load (std::memory_order_relaxed) >= 0.5f);
+}
+
+void AudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processBlockWithBypass (buffer, true);
+}
+
+void AudioProcessor::processBlockWithBypass (juce::AudioBuffer<float>& buffer, bool bypassed) noexcept
+{
     const auto hostPlaying = readTransportPlaying();
     display.isHostPlaying.store (hostPlaying, std::memory_order_relaxed);
-
-    const auto bypassed = bypass.load (std::memory_order_relaxed) >= 0.5f;
     display.isBypassed.store (bypassed, std::memory_order_relaxed);
 
-    if (bypassed)
+    const auto mixPercent = eqMix.load (std::memory_order_relaxed);
+    const auto mix = juce::jmin (1.0f, mixPercent / 100.0f);
+    outputBlend.startBlock ({ .mix = mix,
+                              .gain = Levels::decibelsToGain (outputGain.load (std::memory_order_relaxed)),
+                              .bypassed = bypassed },
+                            buffer.getNumSamples());
+
+    if (outputBlend.passesInputUntouched())
     {
         clearHarmonicDisplay();
         clearUnusedOutputs (buffer, getMainBusNumInputChannels());
@@ -237,12 +261,9 @@ void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     clearUnusedOutputs (buffer, getTotalNumInputChannels());
     updateMeter (buffer, inputMeterEnvelope, display.inputLevelDb);
 
-    const auto mixPercent = eqMix.load (std::memory_order_relaxed);
-    const auto mix = juce::jmin (1.0f, mixPercent / 100.0f);
-
-    if (mix <= 0.0f)
+    if (! outputBlend.needsWet())
     {
-        applyOutputGain (buffer);
+        outputBlend.applyWithoutWet (buffer);
         clearHarmonicDisplay();
         updateMeter (buffer, outputMeterEnvelope, display.outputLevelDb);
         return;
@@ -254,7 +275,7 @@ void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
         if (! transportWasRunning)
         {
-            reset();
+            resetEngine();
             transportWasRunning = true;
         }
 
@@ -282,14 +303,17 @@ void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     {
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
                                         juce::jmin (maximumBlockSize, numSamples - start));
-        processWet (piece, mixPercent, mix);
+        processWet (piece, start, mixPercent, mix);
     }
 
-    applyOutputGain (buffer);
+    // A block that crossfades into the bypass shows what the bypass shows.
+    if (bypassed)
+        clearHarmonicDisplay();
+
     updateMeter (buffer, outputMeterEnvelope, display.outputLevelDb);
 }
 
-void AudioProcessor::processWet (juce::AudioBuffer<float>& buffer, float mixPercent, float mix) noexcept
+void AudioProcessor::processWet (juce::AudioBuffer<float>& buffer, int offsetInBlock, float mixPercent, float mix) noexcept
 {
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
@@ -305,20 +329,5 @@ void AudioProcessor::processWet (juce::AudioBuffer<float>& buffer, float mixPerc
         waveform.pushChannelAverage (buffer, numSamples);
 
     chain.processResonanceAndCompensation (buffer, mix);
-
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto* wet = buffer.getWritePointer (ch);
-        const auto* dry = dryBuffer.getReadPointer (ch);
-
-        for (int i = 0; i < numSamples; ++i)
-            wet[i] = dry[i] * (1.0f - mix) + wet[i] * mix;
-    }
-}
-
-void AudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    display.isBypassed.store (true, std::memory_order_relaxed);
-    clearHarmonicDisplay();
-    clearUnusedOutputs (buffer, getMainBusNumInputChannels());
+    outputBlend.blend (buffer, dryBuffer, offsetInBlock);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -17,6 +18,14 @@ struct FormatCase
     juce::String bundle;
 };
 
+/** The bundle named by the environment variable, else the built one: the
+    package test points these at the bundles unpacked from the package. */
+juce::String bundleFromEnvironment (const char* variable, const juce::String& built)
+{
+    const auto* path = std::getenv (variable);
+    return path != nullptr && *path != 0 ? juce::String::fromUTF8 (path) : built;
+}
+
 /** The formats this build made, each with its bundle. */
 std::vector<FormatCase> builtFormats()
 {
@@ -24,10 +33,12 @@ std::vector<FormatCase> builtFormats()
    #if JUCE_PLUGINHOST_VST3
     // The VST3 library sits in <bundle>/Contents/<platform folder>.
     const auto vst3Bundle = juce::File (ORAVEL_VST3_LIBRARY).getParentDirectory().getParentDirectory().getParentDirectory();
-    formats.push_back ({ "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); }, vst3Bundle.getFullPathName() });
+    formats.push_back ({ "VST3", [] { return std::make_unique<juce::VST3PluginFormat>(); },
+                         bundleFromEnvironment ("ORAVEL_VST3_BUNDLE", vst3Bundle.getFullPathName()) });
    #endif
    #if JUCE_PLUGINHOST_LV2
-    formats.push_back ({ "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); }, ORAVEL_LV2_BUNDLE });
+    formats.push_back ({ "LV2", [] { return std::make_unique<juce::LV2PluginFormat>(); },
+                         bundleFromEnvironment ("ORAVEL_LV2_BUNDLE", ORAVEL_LV2_BUNDLE) });
    #endif
     return formats;
 }

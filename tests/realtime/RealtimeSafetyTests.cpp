@@ -93,6 +93,30 @@ const Situation situations[] {
           setParameter (t.prepared.processor, "bypass", 0.0f);
           return allocated | t.process (3);
       } },
+    { "SettingRamps", [] (AudioThread& t) -> bool
+      {
+          // Every change moves across the next block: the gain, the mix into
+          // and out of 0, and the bypass crossfades both ways, through the
+          // parameter and through the host.
+          const std::pair<const char*, float> changes[] {
+              { "outputGain", -12.0f }, { "outputGain", 12.0f }, { "eqMix", 0.0f }, { "outputGain", 3.0f },
+              { "eqMix", 100.0f }, { "bypass", 1.0f }, { "eqMix", 0.0f }, { "bypass", 0.0f }, { "eqMix", 60.0f },
+          };
+          bool allocated = false;
+          for (const auto& [id, value] : changes)
+          {
+              setParameter (t.prepared.processor, id, value);
+              allocated |= t.process (2);
+          }
+
+          allocated |= AudioThread::allocates ([&] { t.prepared.processor.processBlockBypassed (t.block, t.prepared.midi); });
+          return allocated | t.process (2);
+      } },
+    { "TransportWithoutPositions", [] (AudioThread& t) -> bool
+      {
+          t.prepared.processor.setPlayHead (nullptr);
+          return t.process (3);
+      } },
     { "TransportRestart", [] (AudioThread& t) -> bool
       {
           t.prepared.playHead.playing = false;

@@ -16,16 +16,27 @@ bool ArgumentReader::next()
 
 void ArgumentReader::readInput (juce::File& input)
 {
-    const auto& arg = current();
-
-    if (arg.startsWith ("-") && arg.length() > 1)
-        fail ("unknown option " + arg);
+    if (isOption())
+        fail ("unknown option " + current());
     else if (haveInput)
         fail ("more than one input file given");
     else
-        input = juce::File::getCurrentWorkingDirectory().getChildFile (arg);
+        input = juce::File::getCurrentWorkingDirectory().getChildFile (current());
 
     haveInput = true;
+}
+
+void ArgumentReader::readInputs (juce::Array<juce::File>& inputs)
+{
+    if (isOption())
+        fail ("unknown option " + current());
+    else
+        inputs.add (juce::File::getCurrentWorkingDirectory().getChildFile (current()));
+}
+
+bool ArgumentReader::isOption() const
+{
+    return current().startsWith ("-") && current().length() > 1;
 }
 
 bool ArgumentReader::finish (juce::String& message) const

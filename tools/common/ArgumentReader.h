@@ -26,6 +26,9 @@ public:
         file; an unknown option or a second input is a problem. */
     void readInput (juce::File& input);
 
+    /** The same for a tool that takes any number of inputs: adds it to them. */
+    void readInputs (juce::Array<juce::File>& inputs);
+
     /** True when every argument was read without a problem; else error says why. */
     bool finish (juce::String& error) const;
 
@@ -36,6 +39,8 @@ public:
     static std::optional<double> parseNumber (const juce::String& text);
 
 private:
+    bool isOption() const;
+
     juce::StringArray arguments;
     int index = -1;
     bool haveInput = false;

@@ -9,7 +9,8 @@
     that parse(args, error) refuses end in one error line and the usage (exit
     code 2). Otherwise run(settings, ok) runs with a message manager, as in a
     host, and its one-line summary goes to the output, or, when it failed, to
-    the error stream after the tool's name (exit code 1). */
+    the error stream after the tool's name (exit code 1); an empty one is not
+    printed. */
 template <typename Parse, typename Run>
 int runTool (int argc, char* argv[], const char* name, const char* usage, Parse&& parse, Run&& run)
 {
@@ -39,9 +40,10 @@ int runTool (int argc, char* argv[], const char* name, const char* usage, Parse&
 
     bool ok = false;
     const juce::String summary = run (*settings, ok);
-    if (ok)
+    // A run that has printed its own report returns nothing more to print.
+    if (summary.isNotEmpty() && ok)
         std::cout << summary << std::endl;
-    else
+    else if (summary.isNotEmpty())
         std::cerr << name << ": " << summary << std::endl;
 
     return ok ? 0 : 1;

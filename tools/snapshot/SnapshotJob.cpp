@@ -1,8 +1,9 @@
 #include "SnapshotJob.h"
 
 #include "common/ArgumentReader.h"
+#include "common/AudioFiles.h"
+#include "common/OffscreenWindow.h"
 #include "common/OutputFile.h"
-#include "common/WavInput.h"
 #include "common/TransportPlayHead.h"
 #include "editor/AudioProcessorEditor.h"
 #include "processor/AudioProcessor.h"
@@ -47,15 +48,25 @@ juce::String readInput (const SnapshotSettings& settings, juce::AudioBuffer<floa
     }
 
     juce::String error;
-    const auto reader = openWavInput (settings.input, error);
-    if (reader == nullptr)
+    const auto file = AudioFileInput::open (settings.input, error);
+    if (file == nullptr)
         return error;
 
-    sampleRate = reader->sampleRate;
-    const auto wanted = (juce::int64) std::ceil (settings.seconds * sampleRate);
-    const auto length = (int) juce::jmin (reader->lengthInSamples, wanted);
-    audio.setSize ((int) reader->numChannels, length);
-    reader->read (&audio, 0, length, 0, true, reader->numChannels > 1);
+    sampleRate = file->getSampleRate();
+    const auto wanted = (int) juce::jmin ((juce::int64) std::ceil (settings.seconds * sampleRate), file->getLength());
+    audio.setSize (file->getNumChannels(), wanted);
+
+    int length = 0;
+    while (length < wanted)
+    {
+        juce::AudioBuffer<float> rest (audio.getArrayOfWritePointers(), audio.getNumChannels(), length, wanted - length);
+        const auto count = file->read (rest, wanted - length);
+        if (count == 0)
+            break;
+        length += count;
+    }
+
+    audio.setSize (audio.getNumChannels(), length, true);
     return {};
 }
 } // namespace
@@ -113,6 +124,10 @@ std::optional<SnapshotSettings> parseSnapshotArguments (const juce::StringArray&
         {
             settings.openMenu = true;
         }
+        else if (arg == "--focus-knob")
+        {
+            settings.focusKnob = true;
+        }
         else if (! readParameterOption (reader, settings.parameters))
         {
             reader.readInput (settings.input);
@@ -169,6 +184,15 @@ juce::String runSnapshot (const SnapshotSettings& settings, bool& ok)
 
         if (settings.openMenu)
             mainView.toggleMenu();
+
+        // Only a component in a window can hold the focus.
+        std::optional<OffscreenWindow> window;
+
+        if (settings.focusKnob)
+        {
+            window.emplace (editor);
+            mainView.getKnob().grabKeyboardFocus();
+        }
 
         // The input is played for the requested time; past its end, silence.
         const auto total = (juce::int64) std::llround (settings.seconds * sampleRate);

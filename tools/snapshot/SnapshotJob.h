@@ -18,6 +18,7 @@ struct SnapshotSettings
     ParameterSettings parameters;
     juce::String updateVersion; // none: no update notice
     bool openMenu = false;
+    bool focusKnob = false;
 };
 
 /** Parses the arguments after the program name; on failure returns nothing

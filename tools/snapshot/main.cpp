@@ -9,11 +9,12 @@
 namespace
 {
 constexpr auto usage =
-    "usage: oravel-snapshot [INPUT.wav] -o OUT.png [--size WxH] [--scale S] [--seconds T] [--mix PERCENT] [--gain DB]\n"
-    "                       [--bypass] [--update-available VERSION] [--menu]\n"
+    "usage: oravel-snapshot [INPUT] -o OUT.png [--size WxH] [--scale S] [--seconds T] [--mix PERCENT] [--gain DB]\n"
+    "                       [--bypass] [--update-available VERSION] [--menu] [--focus-knob]\n"
     "  Without INPUT, plays the renderer's demo tone. Defaults: --size 800x572 (set as a host would,\n"
     "  so other shapes show the letterbox), --scale 1 (the display's scale factor), --seconds 3,\n"
-    "  --mix 100, --gain 0. --update-available shows the update notice; --menu opens the settings menu.\n";
+    "  --mix 100, --gain 0. --update-available shows the update notice; --menu opens the settings menu;\n"
+    "  --focus-knob gives the knob the keyboard focus, to show its focus mark.\n";
 } // namespace
 
 int main (int argc, char* argv[])

@@ -1,10 +1,9 @@
 #include "processor/equaliser/EqualiserChain.h"
-#include "processor/dsp/Levels.h"
 
 void EqualiserChain::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
-    presenceSmoothingBlockSize = 0;
+    presenceSmoothing.prepare (sampleRate, (int) spec.maximumBlockSize);
 
     lowCut.setSlope (24);
     lowCut.prepare (spec);
@@ -40,20 +39,6 @@ EqualiserChain::ShelfDepth EqualiserChain::shelfDepthFor (float eqMixPercent) no
     return { (1.0f - u) * -8.0f + u * -24.0f, (1.0f - u) * -10.0f + u * -24.0f };
 }
 
-float EqualiserChain::presenceSmoothingFor (int numSamples) noexcept
-{
-    if (numSamples != presenceSmoothingBlockSize)
-    {
-        // 10 ms at the rate of the blocks as they arrive, kept to the digit
-        // (0.010000001 s) the presence cut was tuned with.
-        const auto blockRate = sampleRate / juce::jmax (1, numSamples);
-        presenceSmoothing = Levels::onePoleSmoothing (blockRate, 0.010000001);
-        presenceSmoothingBlockSize = numSamples;
-    }
-
-    return presenceSmoothing;
-}
-
 void EqualiserChain::processTonalStages (juce::AudioBuffer<float>& wet, float eqMixPercent,
                                          float pitchHz, float pitchConfidence) noexcept
 {
@@ -62,7 +47,7 @@ void EqualiserChain::processTonalStages (juce::AudioBuffer<float>& wet, float eq
     lowCut.process (block);
 
     presence.setRelativeMode (true);
-    presence.setGainSmoothing (presenceSmoothingFor (wet.getNumSamples()));
+    presence.setGainSmoothing (presenceSmoothing.forBlockOf (wet.getNumSamples()));
     presence.process (block);
 
     const auto depth = shelfDepthFor (eqMixPercent);

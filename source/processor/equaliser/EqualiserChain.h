@@ -65,7 +65,6 @@ public:
 
 private:
     void resetStages() noexcept;
-    float presenceSmoothingFor (int numSamples) noexcept;
 
     double sampleRate = 44100.0;
 
@@ -75,10 +74,8 @@ private:
     ResonanceStage resonance;
     LoudnessCompensation compensation;
 
-    // The presence smoothing depends on the length of the actual block; it is
-    // recomputed only when that length changes.
-    int presenceSmoothingBlockSize = 0;
-    float presenceSmoothing = 1.0f;
+    // 10 ms, kept to the digit (0.010000001 s) the presence cut was tuned with.
+    BlockSmoothing presenceSmoothing { 0.010000001 };
 
     JUCE_DECLARE_NON_COPYABLE (EqualiserChain)
 };

@@ -1,7 +1,6 @@
 #include "processor/equaliser/HarmonicStage.h"
 
 #include "processor/dsp/FilterDesign.h"
-#include "processor/dsp/Levels.h"
 
 #include <cmath>
 
@@ -48,11 +47,8 @@ void HarmonicStage::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
 
-    // The fundamental and the cuts are smoothed once per block, at the rate
-    // of blocks of the promised size whatever the size of the actual blocks.
-    const auto blockRate = sampleRate / (double) juce::jmax ((juce::uint32) 1, spec.maximumBlockSize);
-    glideSmoothing = Levels::onePoleSmoothing (blockRate, 0.1);
-    gainSmoothing = Levels::onePoleSmoothing (blockRate, 0.01);
+    glideSmoothing.prepare (sampleRate, (int) spec.maximumBlockSize);
+    gainSmoothing.prepare (sampleRate, (int) spec.maximumBlockSize);
 
     for (auto& band : bands)
         band.prepare (spec);
@@ -78,13 +74,13 @@ void HarmonicStage::setPitch (float newPitchHz, float probability) noexcept
     pitchProbability = probability;
 }
 
-void HarmonicStage::glideFundamental() noexcept
+void HarmonicStage::glideFundamental (float smoothing) noexcept
 {
     // Written so that NaN counts as no pitch: a non-finite fundamental would
     // never leave the filters again.
     const auto hasPitch = pitchProbability > 0.5f && pitchHz > 20.0f && std::isfinite (pitchHz);
     const auto target = hasPitch ? pitchHz : fundamentalWithoutPitch;
-    fundamental += (target - fundamental) * glideSmoothing;
+    fundamental += (target - fundamental) * smoothing;
 }
 
 bool HarmonicStage::shelfIsInRange() const noexcept
@@ -97,8 +93,13 @@ void HarmonicStage::process (juce::dsp::AudioBlock<float> block) noexcept
     if (! prepared)
         return;
 
+    // The fundamental and the cuts step once per block, by as much as the
+    // block's own length calls for.
+    const auto numSamples = (int) block.getNumSamples();
+    const auto cutSmoothing = gainSmoothing.forBlockOf (numSamples);
+
     detection.mixDown (block);
-    glideFundamental();
+    glideFundamental (glideSmoothing.forBlockOf (numSamples));
 
     // Every band and the shelf listen to the same mono signal, so their
     // detectors run side by side before any of the cuts is applied.
@@ -130,14 +131,14 @@ void HarmonicStage::process (juce::dsp::AudioBlock<float> block) noexcept
 
     for (auto& band : bands)
     {
-        band.updateGain (gainSmoothing);
+        band.updateGain (cutSmoothing);
 
         if (auto* bell = band.designCut())
             cuts[numCuts++] = bell;
     }
 
     if (shelfIsActive)
-        cuts[numCuts++] = &shelf.designShelf (gainSmoothing);
+        cuts[numCuts++] = &shelf.designShelf (cutSmoothing);
 
     MultiBiquad::processInSeries ({ cuts.data(), numCuts }, block);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/dsp/BlockSmoothing.h"
 #include "processor/dsp/DetectionSignal.h"
 #include "processor/equaliser/DynamicBand.h"
 #include "processor/equaliser/DynamicShelf.h"
@@ -42,12 +43,13 @@ public:
     float getShelfFrequency() const noexcept { return (float) shelfHarmonic * fundamental; }
 
     /** The per-block smoothing of the fundamental (100 ms) and of the cuts
-        (10 ms), at the rate of blocks of the prepared maximum size. */
-    float getGlideSmoothing() const noexcept { return glideSmoothing; }
-    float getGainSmoothing() const noexcept { return gainSmoothing; }
+        (10 ms) applied to the latest block (before the first, for blocks of
+        the prepared size). */
+    float getGlideSmoothing() const noexcept { return glideSmoothing.get(); }
+    float getGainSmoothing() const noexcept { return gainSmoothing.get(); }
 
 private:
-    void glideFundamental() noexcept;
+    void glideFundamental (float smoothing) noexcept;
     bool shelfIsInRange() const noexcept;
     bool hasFiniteState() const noexcept;
 
@@ -58,7 +60,7 @@ private:
     double sampleRate = 0.0;
     float fundamental = 200.0f;
     float pitchHz = 0.0f, pitchProbability = 0.0f;
-    float glideSmoothing = 1.0f, gainSmoothing = 1.0f;
+    BlockSmoothing glideSmoothing { 0.1 }, gainSmoothing { 0.01 };
     bool prepared = false;
 
     JUCE_DECLARE_NON_COPYABLE (HarmonicStage)

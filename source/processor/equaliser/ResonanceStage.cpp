@@ -1,7 +1,6 @@
 #include "processor/equaliser/ResonanceStage.h"
 
 #include "processor/dsp/FilterDesign.h"
-#include "processor/dsp/Levels.h"
 
 #include <cmath>
 
@@ -18,9 +17,8 @@ void ResonanceStage::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate;
     chunkSize = juce::jmax ((size_t) 1, (size_t) spec.maximumBlockSize);
 
-    const auto blockRate = sampleRate / (double) chunkSize;
-    attackSmoothing = Levels::onePoleSmoothing (blockRate, 0.001);
-    releaseSmoothing = Levels::onePoleSmoothing (blockRate, 0.3);
+    attackSmoothing.prepare (sampleRate, (int) chunkSize);
+    releaseSmoothing.prepare (sampleRate, (int) chunkSize);
 
     // Logarithmically spaced from the lowest to the highest frequency.
     const auto span = std::log (highestFrequency / lowestFrequency);
@@ -70,7 +68,7 @@ void ResonanceStage::processChunk (juce::dsp::AudioBlock<float> chunk) noexcept
 {
     detection.mixDown (chunk);
     measureBands();
-    updateGains();
+    updateGains ((int) chunk.getNumSamples());
 
     std::array<MultiBiquad*, numBands> bells;
 
@@ -107,12 +105,16 @@ void ResonanceStage::measureBands() noexcept
     }
 }
 
-void ResonanceStage::updateGains() noexcept
+void ResonanceStage::updateGains (int numSamples) noexcept
 {
+    // One step per chunk, by as much as the chunk's own length calls for.
+    const auto attack = attackSmoothing.forBlockOf (numSamples);
+    const auto release = releaseSmoothing.forBlockOf (numSamples);
+
     for (auto& band : bands)
     {
         const auto target = excessToCut.cutFor (band.levelDb - band.neighbourMeanDb);
-        const auto smoothing = band.cut.getGainDb() <= target ? releaseSmoothing : attackSmoothing;
+        const auto smoothing = band.cut.getGainDb() <= target ? release : attack;
         band.cut.moveTowards (target, smoothing);
     }
 }

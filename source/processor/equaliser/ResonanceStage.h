@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/dsp/BlockSmoothing.h"
 #include "processor/dsp/DetectionSignal.h"
 #include "processor/dsp/MultiBiquad.h"
 #include "processor/equaliser/DynamicCut.h"
@@ -28,9 +29,11 @@ public:
     float getBandLevelDb (int band) const noexcept { return bands[(size_t) band].levelDb; }
     float getNeighbourMeanDb (int band) const noexcept { return bands[(size_t) band].neighbourMeanDb; }
 
-    /** The per-block gain smoothing while a cut deepens and while it releases. */
-    float getAttackSmoothing() const noexcept { return attackSmoothing; }
-    float getReleaseSmoothing() const noexcept { return releaseSmoothing; }
+    /** The per-chunk gain smoothing while a cut deepens and while it releases,
+        as applied to the latest chunk (before the first, for chunks of the
+        prepared size). */
+    float getAttackSmoothing() const noexcept { return attackSmoothing.get(); }
+    float getReleaseSmoothing() const noexcept { return releaseSmoothing.get(); }
 
 private:
     struct Band
@@ -43,14 +46,14 @@ private:
 
     void processChunk (juce::dsp::AudioBlock<float> chunk) noexcept;
     void measureBands() noexcept;
-    void updateGains() noexcept;
+    void updateGains (int numSamples) noexcept;
     bool hasFiniteState() const noexcept;
 
     std::array<Band, numBands> bands;
     DetectionSignal detection;
     double sampleRate = 0.0;
     size_t chunkSize = 1;
-    float attackSmoothing = 1.0f, releaseSmoothing = 1.0f;
+    BlockSmoothing attackSmoothing { 0.001 }, releaseSmoothing { 0.3 };
     bool prepared = false;
 
     JUCE_DECLARE_NON_COPYABLE (ResonanceStage)
