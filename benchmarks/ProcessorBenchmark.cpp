@@ -4,6 +4,7 @@
 // audio processed per second of CPU time on the audio thread.
 
 #include "processor/AudioProcessor.h"
+#include "processor/Parameters.h"
 #include "processor/equaliser/LoudnessCompensation.h"
 #include "common/TransportPlayHead.h"
 
@@ -58,7 +59,7 @@ void wholeProcessor (benchmark::State& state)
     TransportPlayHead transport;
     processor.setPlayHead (&transport);
 
-    auto* mix = processor.apvts.getParameter ("eqMix");
+    auto* mix = processor.apvts.getParameter (Parameters::eqMix.id);
     mix->setValueNotifyingHost (mix->convertTo0to1 (100.0f));
     processor.prepareToPlay (sampleRate, blockSize);
 

@@ -274,6 +274,103 @@ TEST (PitchDetectorTracking, HarmonicTonesKeepTheirOctaveInEveryFrame)
     }
 }
 
+// Every note of the detector's reach as a sawtooth and a square wave, clean
+// and with white noise 39 dB down, at the common rates (96 kHz analysed at
+// 48 kHz, as the processor hands it over): every frame of the sustain reads
+// the note within 50 cents. The periods fall anywhere between two lags, and
+// there d' at a lag and at its multiples no longer shows which repeats best.
+TEST (PitchDetectorTracking, EveryNoteReadsRightInEveryFrameAtEveryRate)
+{
+    // G#1 (51.9 Hz) to A#6 (1865 Hz). B6 (1976 Hz) lies past the reach: its
+    // period (22.3 samples at 44.1 kHz, 24.3 at 48 kHz) is shorter than the
+    // shortest lag at which a dip can be found.
+    constexpr int lowestNote = 32, highestNote = 94;
+    constexpr double seconds = 0.3, sustainStart = 0.15;
+    const auto noiseGain = std::pow (10.0, -39.0 / 20.0);
+    juce::StringArray failures;
+    int cases = 0;
+
+    for (const auto hostRate : { 44100.0, 48000.0, 96000.0 })
+    {
+        const auto decimated = hostRate > 48000.0;
+        const auto rate = decimated ? hostRate / 2.0 : hostRate;
+        PitchDetector detector (settingsAt (rate)); // reset for every tone: building one plans its FFT
+        const auto hop = detector.getGeometry().hop;
+
+        for (int note = lowestNote; note <= highestNote; ++note)
+        {
+            const auto hz = juce::MidiMessage::getMidiNoteInHertz (note);
+
+            for (const auto shape : { Waveform::sawtooth, Waveform::square })
+            {
+                const auto clean = renderHarmonicWave (shape, hz, hostRate, (int) (seconds * hostRate));
+                const auto cleanRms = std::sqrt (std::inner_product (clean.begin(), clean.end(), clean.begin(), 0.0) / (double) clean.size());
+                const Signal cleanSignal = [&clean] (long long n) { return clean[(size_t) n]; };
+
+                for (const auto noisy : { false, true })
+                {
+                    auto samples = noisy ? render (withNoise (cleanSignal, noiseGain * cleanRms, note), (int) clean.size()) : clean;
+                    if (decimated)
+                        samples = averagePairs (samples);
+
+                    detector.reset();
+                    int framesOff = 0, frames = 0;
+                    float lastOff = 0.0f;
+
+                    for (int start = 0; start + hop <= (int) samples.size(); start += hop)
+                    {
+                        detector.process (samples.data() + start, hop);
+                        if (start < sustainStart * rate)
+                            continue;
+
+                        ++frames;
+                        const auto read = detector.getResult().pitchHz;
+                        if (! (read > 0.0f && std::abs (cents (read, hz)) <= 50.0))
+                        {
+                            ++framesOff;
+                            lastOff = read;
+                        }
+                    }
+
+                    ++cases;
+                    if (framesOff > 0)
+                        failures.add (juce::MidiMessage::getMidiNoteName (note, true, true, 4)
+                                      + (shape == Waveform::sawtooth ? " sawtooth" : " square")
+                                      + (noisy ? ", noisy" : ", clean") + " at " + juce::String (hostRate)
+                                      + ": " + juce::String (framesOff) + " of " + juce::String (frames)
+                                      + " frames off, e.g. " + juce::String (lastOff, 1) + " Hz for " + juce::String (hz, 1));
+                }
+            }
+        }
+    }
+
+    EXPECT_EQ (cases, 756);
+    EXPECT_TRUE (failures.isEmpty()) << failures.size() << " of " << cases << " off:\n" << failures.joinIntoString ("\n");
+}
+
+// Tones with strong even and weak odd harmonics whose half period falls
+// between two lags: twice the lag of that dip misses the true period by up
+// to a sample, so its d' alone looked no better and the tones read an octave
+// high (G3, B3 and C4 at 44.1 kHz).
+TEST (PitchDetectorTracking, AHalfPeriodDipBetweenTwoLagsStillFindsTheTruePeriod)
+{
+    constexpr double rate = 44100.0;
+    const auto noiseGain = std::pow (10.0, -39.0 / 20.0);
+
+    for (const auto hz : { 196.0, 246.94, 261.63 })
+    {
+        const auto clean = evenHeavyTone (hz, rate);
+        for (const auto noisy : { false, true })
+        {
+            SCOPED_TRACE (juce::String (hz) + (noisy ? " Hz, noisy" : " Hz, clean"));
+            const auto signal = noisy ? withNoise (clean, noiseGain * rmsOf (clean, rate)) : clean;
+            PitchDetector detector (settingsAt (rate));
+            const auto hop = detector.getGeometry().hop;
+            expectTracked (feed (detector, signal, 0.6, rate, hop), hz, (int) (0.2 * rate) / hop, 25.0);
+        }
+    }
+}
+
 // A tone with strong even and weak odd harmonics dips first at half its
 // period; the correction hands that dip's probability to the true period,
 // whose difference is smaller, and moves nothing when switched off.

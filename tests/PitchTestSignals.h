@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -41,6 +42,49 @@ inline Signal weakFundamental (double hz, double rate, double fundamentalDb, dou
             sum += std::sin (h * phase);
         return (float) (amplitude * sum);
     };
+}
+
+enum class Waveform { sawtooth, square };
+
+/** count samples of a sawtooth (harmonic h at 1 / h) or a square wave (odd
+    harmonics at 1 / h) up to the 40th harmonic, leaving out those at or
+    above half the rate: the whole band for notes above about 600 Hz. */
+inline std::vector<float> renderHarmonicWave (Waveform shape, double hz, double rate, int count, double amplitude = 0.3)
+{
+    const auto highest = std::min (40, (int) std::ceil (0.5 * rate / hz) - 1);
+    std::vector<float> samples ((size_t) count);
+
+    for (int n = 0; n < count; ++n)
+    {
+        // sin (h phase) by the recurrence s(h + 1) = 2 cos (phase) s(h) - s(h - 1):
+        // one sine and one cosine per sample however many harmonics there are.
+        const auto phase = std::fmod (juce::MathConstants<double>::twoPi * hz * (double) n / rate, juce::MathConstants<double>::twoPi);
+        const auto twoCos = 2.0 * std::cos (phase);
+        double previous = 0.0, current = std::sin (phase), sum = 0.0;
+
+        for (int h = 1; h <= highest; ++h)
+        {
+            if (shape == Waveform::sawtooth || h % 2 == 1)
+                sum += current / h;
+            const auto next = twoCos * current - previous;
+            previous = current;
+            current = next;
+        }
+
+        samples[(size_t) n] = (float) (amplitude * sum);
+    }
+
+    return samples;
+}
+
+/** The mean of each pair of samples: what the processor hands the pitch
+    analysis at rates above 48 kHz up to 96 kHz. */
+inline std::vector<float> averagePairs (const std::vector<float>& samples)
+{
+    std::vector<float> halved (samples.size() / 2);
+    for (size_t i = 0; i < halved.size(); ++i)
+        halved[i] = (samples[2 * i] + samples[2 * i + 1]) / 2.0f;
+    return halved;
 }
 
 /** The RMS of a signal over its first second. */

@@ -3,6 +3,7 @@
 #include "UserSettings.h"
 #include "WindowSize.h"
 #include "processor/AudioProcessor.h"
+#include "processor/Parameters.h"
 
 AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& p, MainViewEnvironment environment)
     : juce::AudioProcessorEditor (p),
@@ -61,8 +62,8 @@ void AudioProcessorEditor::connectControlsToParameters()
         };
     };
 
-    connect (mainView->getKnob(), mainView->getKnob().getUserGesture(), "eqMix");
-    connect (mainView->getGainSlider(), mainView->getGainSlider().getUserGesture(), "outputGain");
+    connect (mainView->getKnob(), mainView->getKnob().getUserGesture(), Parameters::eqMix.id);
+    connect (mainView->getGainSlider(), mainView->getGainSlider().getUserGesture(), Parameters::outputGain.id);
 
     frameCallback->mirrorParameters();
 }

@@ -4,6 +4,7 @@
 #include "HostBypassOverlayComponent.h"
 #include "WaveAnimation.h"
 #include "processor/AudioProcessor.h"
+#include "processor/Parameters.h"
 
 using namespace FrameAmounts;
 
@@ -21,8 +22,8 @@ FrameCallback::FrameCallback (AudioProcessor& p, FullUiComponent& view, HostBypa
     : processor (p),
       mainView (view),
       bypassOverlay (overlay),
-      eqMixValue (*p.apvts.getRawParameterValue ("eqMix")),
-      outputGainValue (*p.apvts.getRawParameterValue ("outputGain")),
+      eqMixValue (*p.apvts.getRawParameterValue (Parameters::eqMix.id)),
+      outputGainValue (*p.apvts.getRawParameterValue (Parameters::outputGain.id)),
       cutFollowers (makeFollowers (0.0f, displayTuning.gainAttackMs, displayTuning.gainReleaseMs)),
       bandLevelFollowers (makeFollowers (-100.0f, displayTuning.bandAttackMs, displayTuning.bandReleaseMs)),
       pitchFollower { 0.0f, displayTuning.pitchAttackMs, displayTuning.pitchReleaseMs },

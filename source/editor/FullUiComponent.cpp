@@ -1,6 +1,7 @@
 #include "FullUiComponent.h"
 
 #include "UserSettings.h"
+#include "processor/Parameters.h"
 
 namespace
 {
@@ -20,7 +21,8 @@ std::vector<ScaleMark> meterScale()
 
 SliderComponent::Options gainSliderOptions()
 {
-    return { -12.0f, 12.0f, 0.0f, 0.1f, "Output",
+    const auto& gain = Parameters::outputGain;
+    return { gain.minimum, gain.maximum, gain.defaultValue, gain.interval, "Output",
              { { 12.0f, "+12", true }, { 6.0f, "+6", false }, { 0.0f, "0", true },
                { -6.0f, "-6", false }, { -12.0f, "-12", true } } };
 }

@@ -1,6 +1,7 @@
 #include "processor/AudioProcessor.h"
 
 #include "editor/AudioProcessorEditor.h"
+#include "processor/Parameters.h"
 
 #include <cmath>
 
@@ -37,9 +38,9 @@ AudioProcessor::AudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, stateTreeType, createParameterLayout()),
-      eqMix (*apvts.getRawParameterValue ("eqMix")),
-      outputGain (*apvts.getRawParameterValue ("outputGain")),
-      bypass (*apvts.getRawParameterValue ("bypass"))
+      eqMix (*apvts.getRawParameterValue (Parameters::eqMix.id)),
+      outputGain (*apvts.getRawParameterValue (Parameters::outputGain.id)),
+      bypass (*apvts.getRawParameterValue (Parameters::bypass.id))
 {
 }
 
@@ -47,14 +48,19 @@ AudioProcessor::~AudioProcessor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout AudioProcessor::createParameterLayout()
 {
-    using Range = juce::NormalisableRange<float>;
+    const auto makeFloat = [] (const Parameters::Float& p)
+    {
+        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { p.id, p.versionHint }, p.name,
+                                                            juce::NormalisableRange<float> (p.minimum, p.maximum, p.interval),
+                                                            p.defaultValue);
+    };
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "eqMix", 0 }, "Mix",
-                                                             Range (0.0f, 125.0f, 0.5f), 0.0f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "outputGain", 0 }, "Output Gain",
-                                                             Range (-12.0f, 12.0f, 0.1f), 0.0f));
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 1 }, "Bypass", false));
+    layout.add (makeFloat (Parameters::eqMix));
+    layout.add (makeFloat (Parameters::outputGain));
+    layout.add (std::make_unique<juce::AudioParameterBool> (
+        juce::ParameterID { Parameters::bypass.id, Parameters::bypass.versionHint }, Parameters::bypass.name,
+        Parameters::bypass.defaultValue));
     return layout;
 }
 
@@ -72,7 +78,7 @@ void AudioProcessor::changeProgramName (int, const juce::String&) {}
 
 juce::AudioProcessorParameter* AudioProcessor::getBypassParameter() const
 {
-    return apvts.getParameter ("bypass");
+    return apvts.getParameter (Parameters::bypass.id);
 }
 
 juce::AudioProcessorEditor* AudioProcessor::createEditor()

@@ -1,5 +1,7 @@
 #include "OfflineProcessor.h"
 
+#include "processor/Parameters.h"
+
 namespace
 {
 void setParameter (AudioProcessor& processor, const juce::String& id, float value)
@@ -15,12 +17,12 @@ bool readParameterOption (ArgumentReader& reader, ParameterSettings& parameters)
 
     if (arg == "--mix")
     {
-        if (const auto value = reader.number (0.0, 125.0))
+        if (const auto value = reader.number (Parameters::eqMix.minimum, Parameters::eqMix.maximum))
             parameters.mixPercent = (float) *value;
     }
     else if (arg == "--gain")
     {
-        if (const auto value = reader.number (-12.0, 12.0))
+        if (const auto value = reader.number (Parameters::outputGain.minimum, Parameters::outputGain.maximum))
             parameters.gainDb = (float) *value;
     }
     else if (arg == "--bypass")
@@ -47,8 +49,8 @@ void prepareForOfflineRun (AudioProcessor& processor, TransportPlayHead& transpo
     processor.setPlayHead (&transport);
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    setParameter (processor, "eqMix", parameters.mixPercent);
-    setParameter (processor, "outputGain", parameters.gainDb);
-    setParameter (processor, "bypass", parameters.bypass ? 1.0f : 0.0f);
+    setParameter (processor, Parameters::eqMix.id, parameters.mixPercent);
+    setParameter (processor, Parameters::outputGain.id, parameters.gainDb);
+    setParameter (processor, Parameters::bypass.id, parameters.bypass ? 1.0f : 0.0f);
     processor.prepareToPlay (sampleRate, blockSize);
 }

@@ -8,6 +8,10 @@ constexpr int thresholdCount = 100;
 constexpr float minimumLagProbability = 1.0e-6f;
 constexpr float noDipWeight = 0.01f;
 
+/** How much lower the bottom of a multiple's dip must be than the short
+    lag's before the multiple counts as the period. */
+constexpr float clearlyBetterRatio = 0.5f;
+
 /** The sum of term (x[j]) in double, kept in four interleaved partial sums so
     that each addition need not wait for the one before. */
 template <typename Term>
@@ -219,25 +223,65 @@ void ProbabilisticYin::correctOctaveErrors() noexcept
 
 void ProbabilisticYin::moveToMultiple (int lag, int multiple) noexcept
 {
-    const auto longer = lag * multiple;
-    if (longer > geometry.maxLag)
+    // A period t that falls between two lags leaves its dip at t and at k t
+    // shallower than the dips really are, and at k t by k times the offset,
+    // so d' at the lags alone cannot tell which of the two repeats better.
+    // Each dip's bottom is therefore estimated between the lags, the short
+    // one's from below and the long one's from above or exactly: a multiple
+    // takes probability only when it comes out clearly better even so.
+    const auto shortBottom = bottomFromBelow (lag);
+    const auto nearest = (int) std::lround ((float) multiple * shortBottom.lag);
+    if (nearest + 1 > geometry.maxLag)
         return;
 
-    const auto dShort = normalisedDifference[(size_t) lag];
-    const auto dLong = normalisedDifference[(size_t) longer];
+    auto longer = nearest;
+    for (const auto neighbour : { nearest - 1, nearest + 1 })
+        if (normalisedDifference[(size_t) neighbour] < normalisedDifference[(size_t) longer])
+            longer = neighbour;
 
-    // Only a multiple that fits strictly better takes a share, and then the
-    // larger one. For a periodic tone both lags fit and the noise alone picks
-    // the smaller difference; moving whenever the multiple merely came close
-    // pulled such tones an octave down in every frame.
-    if (! (dLong < dShort))
+    const auto longBottom = bottomFromAbove (longer);
+    if (! (longBottom < clearlyBetterRatio * shortBottom.value))
         return;
 
-    // The share that stays is the longer lag's part of the two differences.
-    const auto keep = dLong / (dShort + dLong + 1.0e-10f);
+    // The share that stays is the longer dip's part of the two bottoms.
+    const auto keep = longBottom / (shortBottom.value + longBottom + 1.0e-10f);
     auto& p = lagProbabilities[(size_t) lag];
     lagProbabilities[(size_t) longer] += (1.0f - keep) * p;
     p *= keep;
+}
+
+ProbabilisticYin::DipBottom ProbabilisticYin::bottomFromBelow (int lag) const noexcept
+{
+    const auto at = normalisedDifference[(size_t) lag];
+    if (lag <= geometry.minLag || lag >= geometry.maxLag)
+        return { (float) lag, at };
+
+    // A V of equal slopes through the three values: exact for the pointed
+    // dips of tones rich in harmonics, below the bottom of rounder ones.
+    const auto fallBefore = normalisedDifference[(size_t) lag - 1] - at;
+    const auto riseAfter = normalisedDifference[(size_t) lag + 1] - at;
+    const auto slope = std::max (fallBefore, riseAfter);
+    if (! (slope > 0.0f))
+        return { (float) lag, at };
+
+    const auto offset = (fallBefore - riseAfter) / (2.0f * slope);
+    return { (float) lag + offset, std::max (0.0f, at - 0.5f * std::abs (fallBefore - riseAfter)) };
+}
+
+float ProbabilisticYin::bottomFromAbove (int lag) const noexcept
+{
+    const auto at = normalisedDifference[(size_t) lag];
+    if (lag <= geometry.minLag || lag >= geometry.maxLag)
+        return at;
+
+    // A parabola through the three values: exact for round dips, above the
+    // bottom of pointed ones. Used only where the middle value is the lowest.
+    const auto before = normalisedDifference[(size_t) lag - 1], after = normalisedDifference[(size_t) lag + 1];
+    const auto curvature = before - 2.0f * at + after;
+    if (! (curvature > 0.0f) || before < at || after < at)
+        return at;
+
+    return std::max (0.0f, at - (before - after) * (before - after) / (8.0f * curvature));
 }
 
 float ProbabilisticYin::collectObservations() noexcept

@@ -43,6 +43,11 @@ private:
     void spreadThresholdPrior() noexcept;
     void correctOctaveErrors() noexcept;
     void moveToMultiple (int lag, int multiple) noexcept;
+
+    /** The lag between samples where a dip of d' bottoms out, and its value there. */
+    struct DipBottom { float lag; float value; };
+    DipBottom bottomFromBelow (int lag) const noexcept;
+    float bottomFromAbove (int lag) const noexcept;
     float collectObservations() noexcept;
 
     const PitchFrameGeometry geometry;
