@@ -11,8 +11,8 @@ namespace
 constexpr float canvasScaleX = 800.0f / 1493.0f;
 constexpr float canvasScaleY = 572.0f / 1068.0f;
 
-/** One frame of the background figure: clear, three fills and three strokes
-    into the reduced image, and the scaled draw onto the screen. */
+/** One frame of the background figure: three fills and three strokes onto
+    the screen. */
 void waveFrame (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI gui;

@@ -79,6 +79,31 @@ void mainViewPaintMovingGlow (benchmark::State& state)
 }
 BENCHMARK (mainViewPaintMovingGlow)->Unit (benchmark::kMicrosecond);
 
+/** One frame of the figure as the editor shows it: around the knob, whose
+    body hides the figure's middle. */
+void editorWaveFrame (benchmark::State& state)
+{
+    OffscreenEditor fixture;
+    fixture.paint();
+    auto& wave = fixture.editor.getMainView()->getWave();
+    auto frame = 0;
+
+    for (auto _ : state)
+    {
+        // Animate as the frame callback does, so no frame repeats the last.
+        for (auto& layer : wave.layers)
+            layer.rotation += 0.01f;
+
+        wave.morphScale = 1.0f + 0.1f * (float) (frame++ % 10) / 10.0f;
+
+        juce::Graphics g (fixture.canvas);
+        g.setOrigin (wave.getPosition());
+        wave.paintEntireComponent (g, false);
+        benchmark::DoNotOptimize (fixture.canvas.getPixelAt (400, 300));
+    }
+}
+BENCHMARK (editorWaveFrame)->Unit (benchmark::kMicrosecond);
+
 /** A resize by one step and the paint after it, which rebuilds every cache
     (background pictures, texts, the controls' shadows). */
 void editorResizeAndPaint (benchmark::State& state)

@@ -2,6 +2,7 @@
 // the waveform ring; 4096 is one full analysis chunk.
 
 #include "common/PrivateSettingsFolder.h"
+#include "common/RepaintRecorder.h"
 #include "editor/shell/AudioProcessorEditor.h"
 #include "editor/frame/BandAnalysis.h"
 
@@ -55,13 +56,14 @@ void bandAnalysis (benchmark::State& state)
 }
 /** One frame at the default editor size, as the display refresh runs it while
     a note plays: the frame callback with samplesPerFrame in the ring
-    (analysis, followers, layer writes), and with "repaint" 1 the repaint it
-    causes. The wave covers the whole canvas, so its repaint paints the main
-    view with all its children. */
+    (analysis, followers, layer writes), and with "repaint" 1 the paint of
+    what the frame asked to repaint, as a window would, at the display scale
+    "scale" (1 or 2). */
 void wholeFrame (benchmark::State& state)
 {
     const auto samplesPerFrame = (int) state.range (0);
     const auto withRepaint = state.range (1) != 0;
+    const auto scale = (float) state.range (2);
     const juce::ScopedJuceInitialiser_GUI gui;
     const PrivateSettingsFolder settings;
 
@@ -70,15 +72,36 @@ void wholeFrame (benchmark::State& state)
     setHarmonicsOf (processor.display, 196.0f);
     processor.display.fundamentalHz = 640.0f; // the layers spin, so every frame repaints
     processor.display.shelfGainDb = -4.0f;
+    processor.display.inputLevelDb[0] = -12.0f;
 
     AudioProcessorEditor editor (processor, MainViewEnvironment { juce::URL(), nullptr });
     editor.setSize (800, 572);
-    juce::Image canvas (juce::Image::ARGB, 800, 572, true);
+    editor.setVisible (true);
+    auto* requested = new RepaintRecorder (editor); // owned by the editor
+    editor.setCachedComponentImage (requested);
+
+    juce::Image screen (juce::Image::ARGB, juce::roundToInt (800.0f * scale), juce::roundToInt (572.0f * scale), true);
+    const auto paintRequested = [&]
+    {
+        // The clip in screen pixels, then the scale: as a window paints.
+        auto area = requested->area;
+        area.transformAll (juce::AffineTransform::scale (scale));
+        juce::Graphics g (screen);
+        g.reduceClipRegion (area);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        editor.paintEntireComponent (g, true);
+        requested->area.clear();
+    };
+
     const auto audio = makeFrameOfAudio (samplesPerFrame);
     auto now = 1000.0;
 
+    requested->area.add (editor.getLocalBounds());
     for (int i = 0; i < 60; ++i)
+    {
         editor.runFrame (now += 1.0 / 60.0);
+        paintRequested();
+    }
 
     for (auto _ : state)
     {
@@ -89,15 +112,21 @@ void wholeFrame (benchmark::State& state)
         editor.runFrame (now += 1.0 / 60.0);
 
         if (withRepaint)
-        {
-            juce::Graphics g (canvas);
-            editor.paintEntireComponent (g, true);
-        }
+            paintRequested();
+        else
+            requested->area.clear();
 
-        benchmark::DoNotOptimize (canvas.getPixelAt (400, 300));
+        benchmark::DoNotOptimize (screen.getPixelAt (400, 300));
     }
 }
 } // namespace
 
 BENCHMARK (bandAnalysis)->ArgName ("samples")->Arg (800)->Arg (4096)->Unit (benchmark::kMicrosecond);
-BENCHMARK (wholeFrame)->ArgNames ({ "samples", "repaint" })->ArgsProduct ({ { 800, 4096 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (wholeFrame)
+    ->ArgNames ({ "samples", "repaint", "scale" })
+    ->Args ({ 800, 0, 1 })
+    ->Args ({ 4096, 0, 1 })
+    ->Args ({ 800, 1, 1 })
+    ->Args ({ 4096, 1, 1 })
+    ->Args ({ 800, 1, 2 })
+    ->Unit (benchmark::kMicrosecond);

@@ -391,6 +391,14 @@ void KnobComponent::resized()
     dotInnerShadow.setParameters ({ { palette.blue8, size (0.0143f), { 0, size (0.0143f) }, 0 } });
 }
 
+juce::Rectangle<float> KnobComponent::getOpaqueArea() const noexcept
+{
+    // Inside the square inscribed in the body's circle (half-side 0.707 R),
+    // clear of the smoothed edge at its corners.
+    const auto halfSide = 0.69f * radius;
+    return juce::Rectangle<float> (2.0f * halfSide, 2.0f * halfSide).withCentre (centre);
+}
+
 void KnobComponent::updateValueArcs (double value)
 {
     if (valueArcsValue == value)

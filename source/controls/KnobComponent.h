@@ -57,6 +57,10 @@ public:
     /** How far the dot and text have turned from blue7 to blue9 (0..1) for p = value / 100. */
     static float glowAmount (float p) noexcept;
 
+    /** A square within the knob's opaque body, in its own coordinates: what
+        lies behind it never shows. */
+    juce::Rectangle<float> getOpaqueArea() const noexcept;
+
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;

@@ -308,6 +308,16 @@ void MeterComponent::rebuildSprites (float physicalScale)
     }
 }
 
+void MeterComponent::drawSprite (juce::Graphics& g, const juce::Image& sprite, const juce::AffineTransform& transform)
+{
+    // A sprite placed between pixels is clipped against the whole clip region
+    // first: within a window's repaint that would cost more than the sprite.
+    // A clip of just its pixels leaves every pixel as it was.
+    const juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (sprite.getBounds().toFloat().transformedBy (transform).getSmallestIntegerContainer());
+    g.drawImageTransformed (sprite, transform);
+}
+
 void MeterComponent::paint (juce::Graphics& g)
 {
     if (unit <= 0.0f)
@@ -347,8 +357,8 @@ void MeterComponent::paint (juce::Graphics& g)
         {
             const auto& sprite = sprites[(size_t) getSegmentState (meter, i)];
             const auto origin = getSegmentOrigin (meter, i);
-            g.drawImageTransformed (sprite, spriteToLogical.translated (origin));
-            g.drawImageTransformed (sprite, spriteToLogical.translated (origin.x + 1.25f * u, origin.y));
+            drawSprite (g, sprite, spriteToLogical.translated (origin));
+            drawSprite (g, sprite, spriteToLogical.translated (origin.x + 1.25f * u, origin.y));
         }
 
         const auto columnX = getSegmentOrigin (meter, 0).x;

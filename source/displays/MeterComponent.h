@@ -87,6 +87,7 @@ private:
     static constexpr int meterCount = 2;
     static constexpr int stateCount = 4;
 
+    static void drawSprite (juce::Graphics&, const juce::Image& sprite, const juce::AffineTransform&);
     int totalSegments() const noexcept { return config.segmentCount + config.overSegmentCount; }
     float topDb() const noexcept;
     float segmentDb (int segmentIndex) const noexcept;

@@ -2,10 +2,8 @@
 
 namespace
 {
-constexpr float imageTargetWidth = 480.0f; // pixels across the offscreen image
-constexpr float minResolution = 0.25f;
-constexpr float maxResolution = 0.67f;
 constexpr float strokeReferenceRadius = 355.0f;
+constexpr float flatteningTolerance = 0.25f; // pixels between the curve and the lines that bound it
 
 int toChannel (float fraction) noexcept
 {
@@ -109,62 +107,12 @@ juce::Colour WaveComponent::averageColour (const std::vector<juce::Colour>& stop
                          (juce::uint8) toChannel (b / count), (juce::uint8) alpha);
 }
 
-juce::Rectangle<float> WaveComponent::getDrawingRegion() const noexcept
+float WaveComponent::strokeThickness (const WaveLayer& layer) const noexcept
 {
-    if (getWidth() <= 0 || getHeight() <= 0)
-        return {};
-
-    const auto extent = juce::jmax (1.0f, regionReach * radius);
-    const juce::Rectangle<float> square (centre.x - extent, centre.y - extent, 2.0f * extent, 2.0f * extent);
-    return square.getIntersection (getLocalBounds().toFloat());
+    return layer.strokeWidth * radius / strokeReferenceRadius;
 }
 
-void WaveComponent::paint (juce::Graphics& g)
-{
-    const auto region = getDrawingRegion();
-
-    if (region.isEmpty())
-        return;
-
-    const auto k = juce::jlimit (minResolution, maxResolution, imageTargetWidth / region.getWidth());
-    const auto width = juce::jmax (1, juce::roundToInt (k * region.getWidth()));
-    const auto height = juce::jmax (1, juce::roundToInt (k * region.getHeight()));
-
-    if (image.isNull() || image.getWidth() != width || image.getHeight() != height || imageRegion != region)
-    {
-        image = juce::Image (juce::Image::ARGB, width, height, true);
-        imageRegion = region;
-        ++imageAllocationCount;
-    }
-    else
-    {
-        image.clear (image.getBounds());
-    }
-
-    juce::Rectangle<float> figureBounds;
-
-    {
-        juce::Graphics imageGraphics (image);
-        imageGraphics.addTransform (juce::AffineTransform::translation (-region.getX(), -region.getY()).scaled (k));
-
-        for (const auto& layer : layers)
-            figureBounds = figureBounds.getUnion (paintLayer (imageGraphics, layer));
-    }
-
-    if (figureBounds.isEmpty())
-        return;
-
-    // Scaling the image up costs per screen pixel, and around the figure it is
-    // transparent: draw only where the layers are, plus the reach of the
-    // filter's neighbouring image pixels.
-    g.reduceClipRegion (figureBounds.expanded (2.0f / k + 1.0f).getSmallestIntegerContainer());
-    g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
-    g.drawImageTransformed (image, juce::AffineTransform::scale (region.getWidth() / (float) width,
-                                                                 region.getHeight() / (float) height)
-                                       .translated (region.getX(), region.getY()));
-}
-
-juce::Rectangle<float> WaveComponent::paintLayer (juce::Graphics& g, const WaveLayer& layer)
+juce::Rectangle<int> WaveComponent::buildOutline (const WaveLayer& layer)
 {
     if (layer.outline.empty())
         return {};
@@ -193,20 +141,76 @@ juce::Rectangle<float> WaveComponent::paintLayer (juce::Graphics& g, const WaveL
 
     layerPath.closeSubPath();
 
-    const auto strokeThickness = layer.strokeWidth * radius / strokeReferenceRadius;
+    // The curve's own bounds (the path's hold its control points, which reach
+    // further out), widened by half the stroke and a pixel for the smoothed edge.
+    auto left = centre.x, right = centre.x, top = centre.y, bottom = centre.y; // the outline runs around it
 
-    if (! layer.fillStops.empty())
+    for (juce::PathFlatteningIterator it (layerPath, {}, flatteningTolerance); it.next();)
     {
-        const auto opacity = layer.fillOpacityOverride >= 0.0f ? layer.fillOpacityOverride : layer.fillOpacity;
-        g.setColour (averageColour (layer.fillStops, opacity, layer.hueShift));
-        g.fillPath (layerPath);
+        left = juce::jmin (left, it.x2);
+        right = juce::jmax (right, it.x2);
+        top = juce::jmin (top, it.y2);
+        bottom = juce::jmax (bottom, it.y2);
     }
 
-    if (layer.strokeWidth > 0.0f && ! layer.strokeStops.empty())
+    return juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom).expanded (0.5f * juce::jmax (0.0f, strokeThickness (layer)) + 1.0f + flatteningTolerance)
+        .getSmallestIntegerContainer();
+}
+
+juce::Rectangle<int> WaveComponent::getFigureArea()
+{
+    juce::Rectangle<int> area;
+
+    for (const auto& layer : layers)
+        area = area.getUnion (buildOutline (layer));
+
+    return area.getIntersection (getLocalBounds());
+}
+
+void WaveComponent::repaintFigure()
+{
+    const auto area = getFigureArea();
+    juce::RectangleList<int> changed (shownArea.getUnion (area));
+    changed.subtract (hiddenArea);
+    shownArea = area;
+
+    for (const auto& rectangle : changed)
+        repaint (rectangle);
+}
+
+void WaveComponent::paint (juce::Graphics& g)
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    g.excludeClipRegion (hiddenArea);
+    juce::Rectangle<int> area;
+
+    for (const auto& layer : layers)
     {
-        g.setColour (averageColour (layer.strokeStops, layer.strokeOpacity, layer.hueShift));
-        g.strokePath (layerPath, juce::PathStrokeType (strokeThickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        const auto covered = buildOutline (layer);
+
+        if (covered.isEmpty())
+            continue;
+
+        area = area.getUnion (covered);
+
+        if (! layer.fillStops.empty())
+        {
+            const auto opacity = layer.fillOpacityOverride >= 0.0f ? layer.fillOpacityOverride : layer.fillOpacity;
+            g.setColour (averageColour (layer.fillStops, opacity, layer.hueShift));
+            g.fillPath (layerPath);
+        }
+
+        if (layer.strokeWidth > 0.0f && ! layer.strokeStops.empty())
+        {
+            // Mitered: the flattened outline's lines meet at tiny angles, where
+            // a curved joint looks the same and costs more.
+            g.setColour (averageColour (layer.strokeStops, layer.strokeOpacity, layer.hueShift));
+            g.strokePath (layerPath, juce::PathStrokeType (strokeThickness (layer), juce::PathStrokeType::mitered,
+                                                           juce::PathStrokeType::rounded));
+        }
     }
 
-    return layerPath.getBounds().expanded (juce::jmax (0.0f, strokeThickness));
+    shownArea = area.getIntersection (getLocalBounds());
 }

@@ -31,9 +31,9 @@ struct WaveLayer
 std::vector<WaveLayer> makeFigureLayers();
 
 /** The animated background figure: translucent layers drawn in order around a
-    centre. It only draws, at reduced resolution into an offscreen image that
-    is scaled onto the screen, which bounds the cost of a frame. The owner
-    writes the layers and morphScale and asks for the repaint. */
+    centre, straight onto the screen at its full resolution. The owner writes
+    the layers and morphScale and then calls repaintFigure, which repaints only
+    where the figure was and now is. */
 class WaveComponent final : public juce::Component
 {
 public:
@@ -42,19 +42,24 @@ public:
     /** Fixes the figure's centre and radius in this component's coordinates;
         from then on the component's bounds no longer move it. */
     void setCentreAndRadius (juce::Point<float> centre, float radius);
+    float getRadius() const noexcept { return radius; }
+
+    /** A part of the component that something opaque in front of the figure
+        covers: the figure is neither painted nor repainted there. */
+    void setHiddenArea (juce::Rectangle<int> area) noexcept { hiddenArea = area; }
 
     /** The average colour of stops, hue-rotated by hueShiftDegrees, with its
         alpha multiplied by opacity. */
     static juce::Colour averageColour (const std::vector<juce::Colour>& stops, float opacity, float hueShiftDegrees);
 
-    /** Where the figure may reach, in radii of the component: paint renders the
-        square of this half-side around the centre, clipped to the component. */
-    static constexpr float regionReach = 1.6f;
+    /** The pixels the layers cover as they stand now, strokes and edge
+        smoothing included, within the component; empty when nothing is drawn. */
+    juce::Rectangle<int> getFigureArea();
 
-    /** The part of the component the offscreen image covers; empty when nothing is drawn. */
-    juce::Rectangle<float> getDrawingRegion() const noexcept;
-    const juce::Image& getOffscreenImage() const noexcept { return image; }
-    int getImageAllocationCount() const noexcept { return imageAllocationCount; }
+    /** Asks for a repaint of what the figure covered when last painted or
+        last asked for, and what it covers now, outside the hidden area:
+        nothing else changed. */
+    void repaintFigure();
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -67,17 +72,18 @@ public:
     bool updatePending = false;
 
 private:
-    /** Draws one layer and returns what it covers, empty when it has no outline. */
-    juce::Rectangle<float> paintLayer (juce::Graphics&, const WaveLayer&);
+    /** Builds the layer's outline into layerPath and returns the pixels it
+        touches when filled and stroked; empty when it has no outline. */
+    juce::Rectangle<int> buildOutline (const WaveLayer&);
+    float strokeThickness (const WaveLayer&) const noexcept;
 
     juce::Point<float> centre;
     float radius = 0.0f;
     bool layoutLocked = false;
 
-    juce::Image image;
-    juce::Rectangle<float> imageRegion;
     juce::Path layerPath; // reused, so frames do not reallocate it
-    int imageAllocationCount = 0;
+    juce::Rectangle<int> hiddenArea;
+    juce::Rectangle<int> shownArea; // what the figure covers on screen, or will after the pending paint
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveComponent)
 };

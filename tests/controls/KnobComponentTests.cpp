@@ -462,3 +462,22 @@ TEST (KnobPainting, RendersShadowsOnlyAfterANewSize)
     EXPECT_EQ (knob.getShadowBuildCount(), 2 * afterFirstPaint);
 }
 } // namespace
+
+TEST (KnobPainting, ItsOpaqueAreaHidesWhatLiesBehindAtEveryValueAndSize)
+{
+    for (const auto size : { defaultKnobSize, 2 * defaultKnobSize, 77 })
+        for (const auto value : { 0.0, 100.0, 125.0 })
+        {
+            KnobPixels pixels (size);
+            pixels.paintAt (value);
+            const auto area = pixels.knob.getOpaqueArea().getLargestIntegerWithin();
+            EXPECT_GT (area.getWidth(), size / 2) << "most of the body";
+
+            int seeThrough = 0;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    seeThrough += pixels.image.getPixelAt (x, y).getAlpha() < 255 ? 1 : 0;
+
+            EXPECT_EQ (seeThrough, 0) << "size " << size << ", value " << value;
+        }
+}

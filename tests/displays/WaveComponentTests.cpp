@@ -1,4 +1,6 @@
+#include "support/ControlsTestSupport.h"
 #include "support/DisplayTestSupport.h"
+#include "common/RepaintRecorder.h"
 #include "displays/WaveComponent.h"
 
 #include <gtest/gtest.h>
@@ -131,8 +133,10 @@ TEST (WaveOutlines, LayerTwoTracesLayerOne)
     }
 }
 
-TEST (WaveOutlines, StayInsideTheDrawingRegionAtTheLargestSizeAndMorph)
+TEST (WaveOutlines, StayWithinTheirReachAtTheLargestSizeAndMorph)
 {
+    // The figure keeps clear of the canvas' edges and the controls' far sides.
+    constexpr float figureReach = 1.6f; // in component radii
     const auto& outlines = getFigureOutlines();
     const auto strokeHalfWidth = 0.5f * 2.0f / 355.0f; // in component radii
 
@@ -156,7 +160,7 @@ TEST (WaveOutlines, StayInsideTheDrawingRegionAtTheLargestSizeAndMorph)
             previousEnd = segment.end;
         }
 
-        EXPECT_LE (largestReach + strokeHalfWidth, WaveComponent::regionReach) << "layer " << layer;
+        EXPECT_LE (largestReach + strokeHalfWidth, figureReach) << "layer " << layer;
         EXPECT_GT (smallestMorphedRadius, 0.2f) << "no point is pushed through the centre, layer " << layer;
     }
 }
@@ -234,52 +238,89 @@ TEST (WaveComponent, FillOpacityOverrideZeroKeepsOnlyTheStroke)
     EXPECT_LT (onStroke.getRed(), 60);
 }
 
-TEST (WaveComponent, RegionIsClippedToTheComponentAndKeepsItsAspect)
+TEST (WaveComponent, AFigureReachingOutsideIsDrawnOnlyWhereTheComponentIs)
 {
     SingleLayerWave fixture;
     auto& wave = fixture.wave;
     wave.layers[0].morph = 0.0f;
+    wave.layers[0].strokeWidth = 0.0f;
     wave.setCentreAndRadius ({ 50.0f, 200.0f }, 200.0f);
-    wave.layers[0].radiusScale = 0.5f;
 
     const auto image = testing_support::paintOffscreen (wave);
-    const auto region = wave.getDrawingRegion();
-    EXPECT_EQ (region, juce::Rectangle<float> (0.0f, 0.0f, 50.0f + 320.0f, 400.0f));
-
-    const auto& offscreen = wave.getOffscreenImage();
-    EXPECT_NEAR ((float) offscreen.getWidth() / (float) offscreen.getHeight(), region.getWidth() / region.getHeight(), 0.01f);
-    EXPECT_EQ (offscreen.getHeight(), juce::roundToInt (0.67f * 400.0f)) << "at most 67 % of the region";
-
     EXPECT_EQ (image.getPixelAt (2, 200), juce::Colours::white) << "the visible part of the figure";
-    EXPECT_EQ (image.getPixelAt (200, 200).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (140, 200), juce::Colours::white);
+    EXPECT_EQ (image.getPixelAt (160, 200).getAlpha(), 0);
+    EXPECT_EQ (wave.getFigureArea().getX(), 0) << "the area ends at the component's edge";
+    EXPECT_NEAR (wave.getFigureArea().getRight(), 151, 1);
 }
 
-TEST (WaveComponent, ReusesTheImageUntilTheRegionOrItsSizeChanges)
+/** Every pixel the figure painted lies within area. */
+bool paintedOnlyWithin (const juce::Image& image, juce::Rectangle<int> area)
 {
-    SingleLayerWave fixture;
-    auto& wave = fixture.wave;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() != 0 && ! area.contains (x, y))
+                return false;
 
-    testing_support::paintOffscreen (wave);
-    wave.layers[0].rotation = 1.0f;
-    wave.layers[0].morph = 1.4f;
-    wave.morphScale = 1.2f;
-    const auto image = testing_support::paintOffscreen (wave);
-    EXPECT_EQ (wave.getImageAllocationCount(), 1) << "animation frames reuse the image";
-    EXPECT_EQ (image.getPixelAt (200, 200), juce::Colours::white) << "and clear it";
+    return true;
+}
 
-    wave.setSize (300, 300);
-    testing_support::paintOffscreen (wave);
-    EXPECT_EQ (wave.getImageAllocationCount(), 2);
+TEST (WaveComponent, ARepaintCoversWhereTheFigureWasAndIsAndNothingElse)
+{
+    // The editor's figure at its largest size and morph.
+    WaveComponent wave;
+    wave.layers = makeFigureLayers();
+    wave.setSize (800, 572);
+    wave.setCentreAndRadius ({ 400.0f, 296.0f }, 182.6f);
+    for (auto& layer : wave.layers)
+    {
+        layer.radiusScale = 1.18f;
+        layer.scale = 1.08f;
+        layer.morph = 1.67f;
+    }
+    wave.morphScale = 1.21f;
+    wave.setVisible (true);
+    auto* recorder = new RepaintRecorder (wave);
+    wave.setCachedComponentImage (recorder);
+    recorder->count = 0;
+    recorder->area.clear();
 
-    wave.setCentreAndRadius ({ 100.0f, 100.0f }, 10.0f);
-    testing_support::paintOffscreen (wave);
-    wave.setCentreAndRadius ({ 120.0f, 100.0f }, 10.0f);
-    testing_support::paintOffscreen (wave);
-    EXPECT_EQ (wave.getImageAllocationCount(), 4) << "a moved region, even of the same size";
+    const auto before = testing_support::paintOffscreen (wave);
+    const auto shown = wave.getFigureArea();
+    EXPECT_TRUE (paintedOnlyWithin (before, shown));
+    EXPECT_LT (shown.getWidth(), 600) << "well inside the component";
 
-    wave.setSize (0, 300);
-    EXPECT_TRUE (wave.getDrawingRegion().isEmpty());
-    testing_support::paintOffscreen (wave);
-    EXPECT_EQ (wave.getImageAllocationCount(), 4) << "nothing drawn without an area";
+    // A turn and a shrink: the repaint holds the old and the new place.
+    for (auto& layer : wave.layers)
+    {
+        layer.rotation += 0.5f;
+        layer.scale = 0.8f;
+    }
+    wave.repaintFigure();
+    const auto after = testing_support::paintOffscreen (wave);
+    ASSERT_EQ (recorder->count, 1);
+    EXPECT_EQ (recorder->area.getBounds(), shown.getUnion (wave.getFigureArea()));
+    EXPECT_TRUE (paintedOnlyWithin (after, wave.getFigureArea()));
+
+    // The next repaint needs only the smaller figure's place.
+    recorder->area.clear();
+    const auto smaller = wave.getFigureArea();
+    wave.layers[0].rotation += 0.1f;
+    wave.repaintFigure();
+    EXPECT_EQ (recorder->area.getBounds(), smaller.getUnion (wave.getFigureArea()));
+    EXPECT_LT (recorder->area.getBounds().getWidth(), shown.getWidth() - 50);
+
+    // A hidden area (the knob's body in front) is neither painted nor repainted.
+    const juce::Rectangle<int> hidden (300, 200, 200, 190);
+    wave.setHiddenArea (hidden);
+    recorder->area.clear();
+    wave.layers[0].rotation += 0.1f;
+    wave.repaintFigure();
+    EXPECT_FALSE (recorder->area.intersects (hidden));
+    EXPECT_TRUE (recorder->area.containsRectangle (wave.getFigureArea().getIntersection (hidden.withY (0).withHeight (200))));
+
+    const auto withHiddenArea = testing_support::paintOffscreen (wave);
+    EXPECT_TRUE (testing_support::isBlank (withHiddenArea.getClippedImage (hidden)));
+    EXPECT_GT (withHiddenArea.getPixelAt (400, 150).getAlpha(), 0) << "and the figure around it is drawn";
 }
 } // namespace

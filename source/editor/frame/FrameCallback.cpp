@@ -26,7 +26,8 @@ FrameCallback::FrameCallback (AudioProcessor& p, FullUiComponent& view, HostBypa
       outputGainValue (*p.apvts.getRawParameterValue (Parameters::outputGain.id)),
       cutFollowers (makeFollowers (0.0f, displayTuning.gainAttackMs, displayTuning.gainReleaseMs)),
       bandLevelFollowers (makeFollowers (-100.0f, displayTuning.bandAttackMs, displayTuning.bandReleaseMs)),
-      pitchFollower { 0.0f, displayTuning.pitchAttackMs, displayTuning.pitchReleaseMs }
+      pitchFollower { 0.0f, displayTuning.pitchAttackMs, displayTuning.pitchReleaseMs },
+      signalPresence { 0.0f, displayTuning.pitchAttackMs, displayTuning.pitchReleaseMs }
 {
 }
 
@@ -122,11 +123,20 @@ void FrameCallback::followAnalysis (double dt)
         bandLevelFollowers[m].follow (analysis.getBandLevelsDb()[m], dt);
 
     pitchFollower.follow (published.fundamentalHz.load (std::memory_order_relaxed), dt);
+
+    const auto& input = published.inputLevelDb;
+    const auto inputPeak = juce::jmax (input[0].load (std::memory_order_relaxed), input[1].load (std::memory_order_relaxed));
+    signalPresence.follow (inputPeak > displayTuning.levelFloorDb ? 1.0f : 0.0f, dt);
 }
 
 void FrameCallback::animateWave (float eqMix, double dt)
 {
-    const auto amounts = computeAmounts (eqMix, cutFollowers, bandLevelFollowers, pitchFollower);
+    auto amounts = computeAmounts (eqMix, cutFollowers, bandLevelFollowers, pitchFollower);
+
+    // The published fundamental stays where the analysis left it when the
+    // sound stops: the spin eases out with the signal, so that a silent
+    // editor comes to rest and paints nothing.
+    amounts.spinDrive *= signalPresence.value;
 
     // The rotations accumulate even for layers the wave does not have.
     for (size_t i = 0; i < layerRotation.size(); ++i)

@@ -54,6 +54,7 @@ private:
     BandAnalysis analysis;
     std::array<FrameAmounts::Follower, FrameAmounts::numBands> cutFollowers, bandLevelFollowers;
     FrameAmounts::Follower pitchFollower;
+    FrameAmounts::Follower signalPresence; // 1 while the input is above the level floor, else 0
     std::array<float, FrameAmounts::numLayers> layerRotation {};
     double lastFrameTime = 0.0;
 

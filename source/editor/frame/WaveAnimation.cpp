@@ -14,6 +14,17 @@ constexpr float shapeTolerance = 0.0005f;
 constexpr float opacityTolerance = 0.001f;
 constexpr float hueTolerance = 0.1f;
 
+/** A turn waits until it moves the layer's outline by a pixel: the figure
+    spins slowly, and smaller steps would repaint it every frame without a
+    visible change. The outline reaches about this far, in layer sizes. */
+constexpr float outlineReach = 1.2f;
+
+float rotationTolerance (const WaveComponent& wave, const WaveLayer& layer) noexcept
+{
+    const auto reachInPixels = outlineReach * layer.radiusScale * layer.scale * wave.getRadius();
+    return juce::jmax (shapeTolerance, 1.0f / juce::jmax (reachInPixels, 1.0f));
+}
+
 /** Batches writes into one repaint. Batches may nest; the outermost one
     repaints. */
 class UpdateBatch
@@ -29,7 +40,7 @@ public:
         if (--wave.updateDepth == 0 && wave.updatePending)
         {
             wave.updatePending = false;
-            wave.repaint();
+            wave.repaintFigure();
         }
     }
 
@@ -64,7 +75,7 @@ void writeFrame (WaveComponent& wave, const FrameAmounts::Amounts& amounts,
         batch.write (layer.morph, targets.morph, shapeTolerance);
         batch.write (layer.fillOpacityOverride, targets.fillOpacityOverride, opacityTolerance);
         batch.write (layer.hueShift, targets.hueShift, hueTolerance);
-        batch.write (layer.rotation, rotations[i], shapeTolerance);
+        batch.write (layer.rotation, rotations[i], rotationTolerance (wave, layer));
     }
 
     batch.write (wave.morphScale, FrameAmounts::computeMorphScale (amounts), shapeTolerance);

@@ -56,6 +56,9 @@ FullUiComponent::FullUiComponent (const tvui::Palette& p, MainViewEnvironment en
     for (auto* child : std::initializer_list<juce::Component*> { &knob, &meter, &gainSlider })
         child->setPaintingIsUnclipped (true);
 
+    // The letterbox and the canvas cover every pixel: nothing beneath needs painting.
+    setOpaque (true);
+
     // The figure covers the whole canvas; without this its own (default)
     // cursor would hide the pointing hand over the menu button and the notice.
     wave.setMouseCursor (juce::MouseCursor::ParentCursor);
@@ -183,6 +186,9 @@ void FullUiComponent::resized()
     meter.setBounds (placement.meter);
     knob.setBounds (placement.knob);
     gainSlider.setBounds (placement.gainSlider);
+
+    // The figure spreads around the knob, whose body hides its middle.
+    wave.setHiddenArea ((knob.getOpaqueArea() + (knob.getPosition() - wave.getPosition()).toFloat()).getLargestIntegerWithin());
     menuButtonBounds = placement.menuButton;
     menuButtonArea.setBounds (menuButtonBounds.getSmallestIntegerContainer());
     menuButtonArea.setFocusMark (palette.blue7, 0.25f * menuButtonBounds.getWidth(), focusMarkThickness());

@@ -8,7 +8,7 @@
 AudioProcessorEditor::AudioProcessorEditor (AudioProcessor& p, MainViewEnvironment environment)
     : juce::AudioProcessorEditor (p),
       audioProcessor (p),
-      vBlankAttachment (this, [this] { runFrame (juce::Time::getMillisecondCounterHiRes() * 0.001); })
+      vBlankAttachment (this, [this] { onDisplayRefresh(); })
 {
     audioProcessor.waveform.openEditorCount.fetch_add (1);
     setLookAndFeel (&styles);
@@ -82,6 +82,22 @@ void AudioProcessorEditor::resized()
 
     if (sizePersistenceEnabled)
         WindowSize::save (getWidth(), getHeight());
+}
+
+void AudioProcessorEditor::onDisplayRefresh()
+{
+    const auto now = juce::Time::getMillisecondCounterHiRes() * 0.001;
+
+    if (framePacer.isDue (now, displayRefreshRate()))
+        runFrame (now);
+}
+
+double AudioProcessorEditor::displayRefreshRate() const
+{
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getScreenBounds()))
+        return display->verticalFrequencyHz.value_or (0.0);
+
+    return 0.0;
 }
 
 bool AudioProcessorEditor::keyPressed (const juce::KeyPress& key)

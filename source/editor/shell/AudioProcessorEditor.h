@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/frame/FrameCallback.h"
+#include "editor/frame/FramePacer.h"
 #include "editor/mainview/FullUiComponent.h"
 #include "editor/shell/HostBypassOverlayComponent.h"
 #include "editor/mainview/MainViewEnvironment.h"
@@ -39,6 +40,8 @@ public:
 
 private:
     void connectControlsToParameters();
+    void onDisplayRefresh();
+    double displayRefreshRate() const;
 
     Styles styles;
     AudioProcessor& audioProcessor;
@@ -46,6 +49,7 @@ private:
     std::unique_ptr<FullUiComponent> mainView;
     bool sizePersistenceEnabled = false;
     std::unique_ptr<FrameCallback> frameCallback; // holds references into mainView
+    FramePacer framePacer;
 
     // Declared after mainView, so destroyed before it: no frame runs against a
     // main view that is gone.

@@ -1,5 +1,5 @@
-#include "support/RepaintCounter.h"
 #include "support/TestHelpers.h"
+#include "common/RepaintRecorder.h"
 #include "editor/shell/AudioProcessorEditor.h"
 #include "editor/frame/FrameCallback.h"
 
@@ -219,7 +219,7 @@ TEST_F (FrameCallbackTest, BypassSeenByAFrameShowsTheOverlayInFrontWithoutTaking
 
 TEST_F (FrameCallbackTest, ASteadyPictureCausesNoRepaintOfTheWave)
 {
-    auto* counter = new RepaintCounter();
+    auto* counter = new RepaintRecorder (wave());
     wave().setCachedComponentImage (counter);
     frames (4.0);
 
@@ -227,10 +227,12 @@ TEST_F (FrameCallbackTest, ASteadyPictureCausesNoRepaintOfTheWave)
     frames (0.5);
     EXPECT_EQ (counter->count, before);
 
-    // A mix change moves all three layers: one repaint.
+    // A mix change moves all three layers: one repaint of the figure, as the
+    // rectangles around the knob's body that hides its middle.
     setParameter (audio.processor, "eqMix", 50.0f);
     frame();
-    EXPECT_EQ (counter->count, before + 1);
+    EXPECT_GE (counter->count, before + 1);
+    EXPECT_LE (counter->count, before + 4);
 }
 
 TEST_F (FrameCallbackTest, HostAutomationReachesTheControlsAndNothingGoesBackToTheHost)
@@ -273,12 +275,34 @@ TEST_F (FrameCallbackTest, NonFiniteValuesFromTheEngineDoNotFreezeTheFigure)
     published().fundamentalHz = nan;
     frame();
 
-    // The next finite values move the figure again.
+    // The next finite values move the figure again (the spin needs a signal).
     published().shelfGainDb = -6.0f;
     published().fundamentalHz = 640.0f;
+    published().inputLevelDb[0] = -12.0f;
     frames (1.0);
     for (const auto& layer : wave().layers)
         EXPECT_TRUE (std::isfinite (layer.morph) && std::isfinite (layer.rotation) && std::isfinite (layer.scale));
     EXPECT_GT (wave().layers[0].morph, restingMorph + 0.1f);
     EXPECT_LT (wave().layers[0].rotation, -0.1f);
+}
+
+TEST_F (FrameCallbackTest, AnIdleEditorRequestsNoRepaintAtAll)
+{
+    // At a mix of 100, a note, then silence with the transport stopped.
+    setParameter (audio.processor, "eqMix", 100.0f);
+    play (2.0, [] (int, long long i) { return tone (196.0, i) + 0.2f * tone (1960.0, i); });
+    audio.playHead.playing = false;
+    play (8.0, [] (int, long long) { return 0.0f; });
+
+    editor->setVisible (true);
+    auto* requested = new RepaintRecorder (*editor); // sees every repaint of the editor and its children
+    editor->setCachedComponentImage (requested);
+    requested->count = 0;
+
+    play (2.0, [] (int, long long) { return 0.0f; });
+    EXPECT_EQ (requested->count, 0) << "first at " << requested->area.getBounds().toString();
+
+    // The next sound shows at once.
+    play (0.1, [] (int, long long i) { return tone (196.0, i); });
+    EXPECT_GT (requested->count, 0);
 }

@@ -1,11 +1,10 @@
-#include "support/RepaintCounter.h"
+#include "common/RepaintRecorder.h"
 #include "displays/WaveComponent.h"
 #include "editor/frame/WaveAnimation.h"
 
 #include <gtest/gtest.h>
 
 using namespace FrameAmounts;
-using testing_support::RepaintCounter;
 
 namespace
 {
@@ -28,7 +27,7 @@ struct WaveFixture
     }
 
     WaveComponent wave;
-    RepaintCounter* counter = new RepaintCounter(); // owned by the wave
+    RepaintRecorder* counter = new RepaintRecorder (wave); // owned by the wave
 };
 
 Amounts amounts (float mix, std::array<float, numLayers> cut = {}, float overdrive = 0.0f)
@@ -62,8 +61,26 @@ TEST (WaveAnimation, AFrameRepaintsOnceWhateverMovedAndNotAtAllWhenNothingDid)
     EXPECT_NEAR (f.wave.morphScale, 1.105f, 1.0e-6f);
 
     // One field of one layer past its tolerance is enough.
-    EXPECT_EQ (f.frame (amounts (0.5f, { 0.5f, 0.5f, 0.5f }), { 0.0f, 0.0f, 0.001f }), 1);
-    EXPECT_EQ (f.wave.layers[2].rotation, 0.001f);
+    EXPECT_EQ (f.frame (amounts (0.5f, { 0.5f, 0.5f, 0.5f }), { 0.0f, 0.0f, 0.01f }), 1);
+    EXPECT_EQ (f.wave.layers[2].rotation, 0.01f);
+}
+
+TEST (WaveAnimation, ATurnWaitsUntilItMovesTheOutlineByAPixel)
+{
+    WaveFixture f;
+    f.frame (amounts (1.0f));
+
+    // Layer 2 at full mix reaches about 1.2 x 1.18 x 150 = 212 pixels: a
+    // pixel there is a turn of 0.0047.
+    EXPECT_EQ (f.frame (amounts (1.0f), { 0.0f, 0.0f, 0.004f }), 0);
+    EXPECT_EQ (f.wave.layers[2].rotation, 0.0f);
+    EXPECT_EQ (f.frame (amounts (1.0f), { 0.0f, 0.0f, 0.008f }), 1) << "small steps add up";
+    EXPECT_EQ (f.wave.layers[2].rotation, 0.008f);
+
+    // On a small figure a pixel is a larger turn.
+    f.wave.setCentreAndRadius ({ 200.0f, 150.0f }, 20.0f);
+    EXPECT_EQ (f.frame (amounts (1.0f), { 0.0f, 0.0f, 0.03f }), 0);
+    EXPECT_EQ (f.frame (amounts (1.0f), { 0.0f, 0.0f, 0.05f }), 1);
 }
 
 TEST (WaveAnimation, EachFieldMovesOnlyPastItsOwnTolerance)
