@@ -12,8 +12,8 @@ inline ProgramRun runRenderer (const juce::StringArray& args)
     return runProgram (ORAVEL_RENDER_EXE, args);
 }
 
-/** Writes buffer as the renderer writes files of the spec's format (its rate
-    and channels taken from the spec). */
+/** Writes buffer as the renderer writes a file of that format (its rate
+    and channels taken from the description). */
 inline void writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, const AudioFileSpec& spec)
 {
     file.deleteFile();

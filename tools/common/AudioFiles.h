@@ -40,14 +40,14 @@ std::optional<AudioFileFormat> formatNamed (const juce::String&);
 /** The extension a file of the format is given, with its dot. */
 juce::String extensionOf (AudioFileFormat);
 
-/** Why the format cannot store the spec (an Opus rate, bits for a lossy
+/** Why the format cannot store such a file (an Opus rate, bits for a lossy
     format), as the end of a sentence; empty when it can. */
 juce::String whyNotWritable (const AudioFileSpec&);
 
 /** The integer PCM width the file stores; 0 for float and lossy formats. */
 int storedIntegerBits (const AudioFileSpec&);
 
-/** A writer of the spec into stream, which it owns from here on (also when it
+/** A writer of such a file into stream, which it owns from here on (also when it
     fails: then it returns null with a one-line reason). A 32-bit float WAV
     comes from JUCE's writer, which the renderer has always written, so its
     files stay byte for byte as they were; every other file from libsndfile.
