@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
 /** A picture of drawing that changes only with the layout: rendered once at
     the physical pixel scale it is shown at, then only composited. */
 class CachedLayer final
@@ -23,19 +25,25 @@ public:
             pictureArea = (area * scale).getSmallestIntegerContainer();
             picture = juce::Image (juce::Image::ARGB, juce::jmax (1, pictureArea.getWidth()),
                                    juce::jmax (1, pictureArea.getHeight()), true);
-
-            juce::Graphics content (picture);
-            content.addTransform (juce::AffineTransform::scale (scale)
-                                      .translated ((float) -pictureArea.getX(), (float) -pictureArea.getY()));
-            drawContent (content);
+            {
+                juce::Graphics content (picture);
+                content.addTransform (juce::AffineTransform::scale (scale)
+                                          .translated ((float) -pictureArea.getX(), (float) -pictureArea.getY()));
+                drawContent (content);
+            }
+            findDrawnBands();
         }
 
-        g.drawImageTransformed (picture, juce::AffineTransform::translation ((float) pictureArea.getX(), (float) pictureArea.getY())
-                                             .scaled (1.0f / scale));
+        composite (g);
     }
 
 private:
+    /** Splits the picture into bands of rows, each narrowed to its drawn pixels. */
+    void findDrawnBands();
+    void composite (juce::Graphics&) const;
+
     juce::Image picture;
     juce::Rectangle<int> pictureArea; // in physical pixels
     float pictureScale = 0.0f;
+    std::vector<juce::Rectangle<int>> drawnBands; // in the picture's pixels
 };
