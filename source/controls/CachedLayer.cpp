@@ -46,20 +46,21 @@ void CachedLayer::findDrawnBands()
 
 void CachedLayer::composite (juce::Graphics& g) const
 {
-    const auto toScreen = juce::AffineTransform::translation ((float) pictureArea.getX(), (float) pictureArea.getY())
-                              .scaled (1.0f / pictureScale);
+    // Where a pixel of the picture at offset goes, in the component's coordinates.
+    const auto placed = [this] (juce::Point<int> offset)
+    {
+        return juce::AffineTransform::translation ((float) (pictureArea.getX() + offset.x), (float) (pictureArea.getY() + offset.y))
+            .scaled (1.0f / pictureScale);
+    };
 
     // At a fractional scale the picture lands between pixels and is resampled,
     // and pieces of it would not blend into each other at their edges.
     if (! juce::exactlyEqual (pictureScale, std::round (pictureScale)))
     {
-        g.drawImageTransformed (picture, toScreen);
+        g.drawImageTransformed (picture, placed ({}));
         return;
     }
 
     for (const auto& band : drawnBands)
-        g.drawImageTransformed (picture.getClippedImage (band),
-                                juce::AffineTransform::translation ((float) (pictureArea.getX() + band.getX()),
-                                                                    (float) (pictureArea.getY() + band.getY()))
-                                    .scaled (1.0f / pictureScale));
+        g.drawImageTransformed (picture.getClippedImage (band), placed (band.getPosition()));
 }
