@@ -1,0 +1,106 @@
+#include "support/DisplayTestSupport.h"
+#include "displays/EdgeTableBlend.h"
+#include "displays/WaveOutlines.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** An RGB picture whose every pixel differs from its neighbours, so that a
+    blend that lands on the wrong pixel or with the wrong weight shows. */
+juce::Image noisyPicture (int width, int height)
+{
+    juce::Image image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+    juce::Random random (7);
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                                  (juce::uint8) random.nextInt (256)));
+
+    return image;
+}
+
+juce::Path figureOutline()
+{
+    const auto& outline = getFigureOutlines()[0];
+    juce::Path path;
+    const auto place = [] (juce::Point<float> p) { return p * 60.0f + juce::Point<float> (100.0f, 75.0f); };
+    path.startNewSubPath (place (outline.start));
+
+    for (const auto& segment : outline.segments)
+        path.cubicTo (place (segment.control1), place (segment.control2), place (segment.end));
+
+    path.closeSubPath();
+    return path;
+}
+
+juce::Path thinStroke (const juce::Path& outline)
+{
+    juce::Path stroke;
+    juce::PathStrokeType (1.3f, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded).createStrokedPath (stroke, outline);
+    return stroke;
+}
+
+juce::Path slantedBar()
+{
+    // Nearly horizontal edges: long runs of partly covered pixels.
+    juce::Path path;
+    path.addQuadrilateral (3.3f, 40.2f, 190.6f, 52.7f, 190.6f, 61.1f, 3.3f, 47.9f);
+    return path;
+}
+
+juce::Path wholePicture()
+{
+    juce::Path path;
+    path.addRectangle (-10.0f, -10.0f, 400.0f, 400.0f);
+    return path;
+}
+} // namespace
+
+TEST (EdgeTableBlend, BlendsEveryPixelExactlyAsJuceFillsThePath)
+{
+    const struct
+    {
+        const char* name;
+        juce::Path path;
+    } shapes[] = {
+        { "the figure's outline", figureOutline() },
+        { "its thin stroke", thinStroke (figureOutline()) },
+        { "a slanted bar", slantedBar() },
+        { "the whole picture", wholePicture() },
+    };
+
+    const juce::Colour colours[] = { juce::Colour (0x33869af6u), juce::Colour (0x80a124f5u), juce::Colour (0xff204080u),
+                                     juce::Colour (0x40808080u), juce::Colour (0x01ffffffu) };
+
+    const juce::Rectangle<int> holes[] = { {}, { 60, 30, 70, 50 }, { -20, 100, 300, 10 } };
+
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        const auto backdrop = noisyPicture (juce::roundToInt (200.0f * scale), juce::roundToInt (150.0f * scale));
+        const auto transform = juce::AffineTransform::scale (scale);
+
+        for (const auto& shape : shapes)
+            for (const auto colour : colours)
+                for (const auto hole : holes)
+                {
+                    auto expected = backdrop.createCopy();
+                    {
+                        juce::Graphics g (expected);
+                        g.excludeClipRegion (hole);
+                        g.setColour (colour);
+                        g.fillPath (shape.path, transform);
+                    }
+
+                    auto blended = backdrop.createCopy();
+                    {
+                        const juce::Image::BitmapData pixels (blended, juce::Image::BitmapData::readWrite);
+                        blendSolidColour (pixels, juce::EdgeTable (blended.getBounds(), shape.path, transform), colour, hole);
+                    }
+
+                    EXPECT_TRUE (testing_support::samePixels (blended, expected))
+                        << shape.name << ", colour " << colour.toString() << ", hole " << hole.toString() << ", scale " << scale;
+                }
+    }
+}
