@@ -40,31 +40,15 @@ void editorPaintSteady (benchmark::State& state)
 }
 BENCHMARK (editorPaintSteady)->Unit (benchmark::kMicrosecond);
 
-/** The main view's own paint with warm caches, without its children: what
-    runs behind the animated figure at every frame in which it moves. */
-void mainViewPaintSteady (benchmark::State& state)
+/** The canvas's paint (the figure and what lies beneath it) while the mix
+    knob moves through the overdrive range, as automation moves it: every
+    frame blends a new glow and paints the canvas picture again. */
+void canvasPaintMovingGlow (benchmark::State& state)
 {
     OffscreenEditor fixture;
     fixture.paint();
     auto& mainView = *fixture.editor.getMainView();
-
-    for (auto _ : state)
-    {
-        juce::Graphics g (fixture.canvas);
-        mainView.paint (g);
-        benchmark::DoNotOptimize (fixture.canvas.getPixelAt (400, 300));
-    }
-}
-BENCHMARK (mainViewPaintSteady)->Unit (benchmark::kMicrosecond);
-
-/** The main view's own paint while the mix knob moves through the overdrive
-    range, as automation moves it: every frame blends a new glow and paints
-    the canvas picture again. */
-void mainViewPaintMovingGlow (benchmark::State& state)
-{
-    OffscreenEditor fixture;
-    fixture.paint();
-    auto& mainView = *fixture.editor.getMainView();
+    auto& wave = mainView.getWave();
     bool higher = false;
 
     for (auto _ : state)
@@ -73,14 +57,15 @@ void mainViewPaintMovingGlow (benchmark::State& state)
         mainView.getKnob().setValue (higher ? 111.0 : 110.0, juce::dontSendNotification);
         mainView.updateOverdriveGlow();
         juce::Graphics g (fixture.canvas);
-        mainView.paint (g);
+        g.setOrigin (wave.getPosition());
+        wave.paintEntireComponent (g, false);
         benchmark::DoNotOptimize (fixture.canvas.getPixelAt (400, 300));
     }
 }
-BENCHMARK (mainViewPaintMovingGlow)->Unit (benchmark::kMicrosecond);
+BENCHMARK (canvasPaintMovingGlow)->Unit (benchmark::kMicrosecond);
 
-/** One frame of the figure as the editor shows it: around the knob, whose
-    body hides the figure's middle. */
+/** One frame of the figure as the editor shows it, with the canvas beneath
+    it: around the knob, whose body hides the figure's middle. */
 void editorWaveFrame (benchmark::State& state)
 {
     OffscreenEditor fixture;

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The editor's cost, best taken on an otherwise idle machine:
 #   1. the paint benchmarks, median of three runs each: the figure alone
-#      (waveFrame), the figure as the editor shows it (editorWaveFrame), a
-#      frame with its repaint with set display values (wholeFrame) and while
-#      the demo plays through the processor (liveFrame), a full paint
-#      (editorPaintSteady);
+#      (waveFrame), the figure as the editor shows it with the canvas beneath
+#      it (editorWaveFrame), a frame with its repaint with set display values
+#      (wholeFrame) and while the demo plays through the processor
+#      (liveFrame), a full paint (editorPaintSteady);
 #   2. with HOSTCHECK (a JUCE host that loads the built plug-in and reports
 #      its message thread's CPU with the editor open on a virtual display,
 #      audio flowing), that figure for the VST3 and the LV2, three runs each.

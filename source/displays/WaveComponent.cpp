@@ -1,5 +1,9 @@
 #include "displays/WaveComponent.h"
 
+#include "displays/EdgeTableBlend.h"
+
+#include <cstring>
+
 namespace
 {
 constexpr float strokeReferenceRadius = 355.0f;
@@ -178,12 +182,63 @@ void WaveComponent::repaintFigure()
         repaint (rectangle);
 }
 
+juce::Colour WaveComponent::fillColour (const WaveLayer& layer) const
+{
+    const auto opacity = layer.fillOpacityOverride >= 0.0f ? layer.fillOpacityOverride : layer.fillOpacity;
+    return averageColour (layer.fillStops, opacity, layer.hueShift);
+}
+
+juce::Colour WaveComponent::strokeColour (const WaveLayer& layer) const
+{
+    return averageColour (layer.strokeStops, layer.strokeOpacity, layer.hueShift);
+}
+
+juce::PathStrokeType WaveComponent::strokeType (const WaveLayer& layer) const noexcept
+{
+    // Mitered: the flattened outline's lines meet at tiny angles, where a
+    // curved joint looks the same and costs more.
+    return { strokeThickness (layer), juce::PathStrokeType::mitered, juce::PathStrokeType::rounded };
+}
+
+void WaveComponent::setBackdrop (Backdrop newBackdrop)
+{
+    jassert (newBackdrop.pictureAt != nullptr && newBackdrop.paint != nullptr);
+    backdrop = std::move (newBackdrop);
+    setOpaque (true);
+    repaint();
+}
+
 void WaveComponent::paint (juce::Graphics& g)
 {
     if (getWidth() <= 0 || getHeight() <= 0)
         return;
 
+    const auto physicalScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto wholeScale = juce::roundToInt (physicalScale);
+
+    if (backdrop.pictureAt != nullptr && wholeScale >= 1 && juce::approximatelyEqual (physicalScale, (float) wholeScale))
+    {
+        const auto& picture = backdrop.pictureAt (wholeScale);
+
+        if (picture.getFormat() == juce::Image::RGB && picture.getBounds() == getLocalBounds() * wholeScale)
+        {
+            shownArea = blendFigure (g, picture, wholeScale).getIntersection (getLocalBounds());
+            return;
+        }
+    }
+
+    if (backdrop.paint != nullptr)
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        backdrop.paint (g);
+    }
+
     g.excludeClipRegion (hiddenArea);
+    shownArea = drawFigure (g).getIntersection (getLocalBounds());
+}
+
+juce::Rectangle<int> WaveComponent::drawFigure (juce::Graphics& g)
+{
     juce::Rectangle<int> area;
 
     for (const auto& layer : layers)
@@ -197,20 +252,71 @@ void WaveComponent::paint (juce::Graphics& g)
 
         if (! layer.fillStops.empty())
         {
-            const auto opacity = layer.fillOpacityOverride >= 0.0f ? layer.fillOpacityOverride : layer.fillOpacity;
-            g.setColour (averageColour (layer.fillStops, opacity, layer.hueShift));
+            g.setColour (fillColour (layer));
             g.fillPath (layerPath);
         }
 
         if (layer.strokeWidth > 0.0f && ! layer.strokeStops.empty())
         {
-            // Mitered: the flattened outline's lines meet at tiny angles, where
-            // a curved joint looks the same and costs more.
-            g.setColour (averageColour (layer.strokeStops, layer.strokeOpacity, layer.hueShift));
-            g.strokePath (layerPath, juce::PathStrokeType (strokeThickness (layer), juce::PathStrokeType::mitered,
-                                                           juce::PathStrokeType::rounded));
+            g.setColour (strokeColour (layer));
+            g.strokePath (layerPath, strokeType (layer));
         }
     }
 
-    shownArea = area.getIntersection (getLocalBounds());
+    return area;
+}
+
+juce::Rectangle<int> WaveComponent::blendFigure (juce::Graphics& g, const juce::Image& picture, int physicalScale)
+{
+    const auto clip = g.getClipBounds().getIntersection (getLocalBounds());
+    const auto pixels = clip * physicalScale;
+
+    if (scratch.getBounds() != picture.getBounds())
+        scratch = juce::Image (juce::Image::RGB, picture.getWidth(), picture.getHeight(), false, juce::SoftwareImageType());
+
+    juce::Rectangle<int> area;
+
+    {
+        const juce::Image::BitmapData below (picture, pixels.getX(), pixels.getY(), pixels.getWidth(), pixels.getHeight());
+        const juce::Image::BitmapData copy (scratch, pixels.getX(), pixels.getY(), pixels.getWidth(), pixels.getHeight(),
+                                            juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < pixels.getHeight(); ++y)
+            std::memcpy (copy.getLinePointer (y), below.getLinePointer (y), (size_t) (pixels.getWidth() * below.pixelStride));
+
+        const juce::Image::BitmapData out (scratch, juce::Image::BitmapData::readWrite);
+        const auto toPixels = juce::AffineTransform::scale ((float) physicalScale);
+        const auto hidden = hiddenArea * physicalScale;
+
+        for (const auto& layer : layers)
+        {
+            const auto covered = buildOutline (layer);
+
+            if (covered.isEmpty())
+                continue;
+
+            area = area.getUnion (covered);
+
+            if (! covered.intersects (clip))
+                continue;
+
+            if (! layer.fillStops.empty())
+                blendSolidColour (out, juce::EdgeTable (pixels, layerPath, toPixels), fillColour (layer), hidden);
+
+            if (layer.strokeWidth > 0.0f && ! layer.strokeStops.empty())
+            {
+                strokeType (layer).createStrokedPath (strokeOutline, layerPath, {}, (float) physicalScale);
+                blendSolidColour (out, juce::EdgeTable (pixels, strokeOutline, toPixels), strokeColour (layer), hidden);
+            }
+        }
+    }
+
+    // The knob covers the hidden area: nothing is copied there. Only the
+    // clip's part of the picture is handed over, so that JUCE does not
+    // build its outline for the whole picture.
+    g.excludeClipRegion (hiddenArea);
+    g.drawImageTransformed (scratch.getClippedImage (pixels),
+                            juce::AffineTransform::translation ((float) pixels.getX(), (float) pixels.getY())
+                                .scaled (1.0f / (float) physicalScale));
+    return area;
 }

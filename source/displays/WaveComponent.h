@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <vector>
 
 /** One translucent outline of the background figure. The animated fields are
@@ -31,9 +32,16 @@ struct WaveLayer
 std::vector<WaveLayer> makeFigureLayers();
 
 /** The animated background figure: translucent layers drawn in order around a
-    centre, straight onto the screen at its full resolution. The owner writes
-    the layers and morphScale and then calls repaintFigure, which repaints only
-    where the figure was and now is. */
+    centre at the screen's full resolution. The owner writes the layers and
+    morphScale and then calls repaintFigure, which repaints only where the
+    figure was and now is.
+
+    Given a backdrop (what lies beneath it), the wave paints that itself and
+    is opaque: at a whole-number display scale it blends the figure straight
+    into a copy of the backdrop's picture, many pixels at a time, and copies
+    the result to the screen in one go; at other scales it paints the
+    backdrop and draws the figure over it. Without one it draws the figure
+    over whatever lies beneath. */
 class WaveComponent final : public juce::Component
 {
 public:
@@ -45,8 +53,22 @@ public:
     float getRadius() const noexcept { return radius; }
 
     /** A part of the component that something opaque in front of the figure
-        covers: the figure is neither painted nor repainted there. */
+        covers: the figure is neither painted nor repainted there, nor, at a
+        whole-number display scale, the backdrop. */
     void setHiddenArea (juce::Rectangle<int> area) noexcept { hiddenArea = area; }
+
+    /** What lies beneath the figure, which the wave then paints itself. */
+    struct Backdrop
+    {
+        /** An opaque (RGB) picture of all of it, covering the component at a
+            whole number of physical pixels per logical pixel. */
+        std::function<const juce::Image& (int physicalScale)> pictureAt;
+
+        /** Paints all of it, at any scale. */
+        std::function<void (juce::Graphics&)> paint;
+    };
+
+    void setBackdrop (Backdrop);
 
     /** The average colour of stops, hue-rotated by hueShiftDegrees, with its
         alpha multiplied by opacity. */
@@ -76,12 +98,25 @@ private:
         touches when filled and stroked; empty when it has no outline. */
     juce::Rectangle<int> buildOutline (const WaveLayer&);
     float strokeThickness (const WaveLayer&) const noexcept;
+    juce::Colour fillColour (const WaveLayer&) const;
+    juce::Colour strokeColour (const WaveLayer&) const;
+    juce::PathStrokeType strokeType (const WaveLayer&) const noexcept;
+
+    /** Draws the layers through g; returns the area they cover. */
+    juce::Rectangle<int> drawFigure (juce::Graphics&);
+
+    /** Copies the backdrop's pixels under the clip into the scratch picture,
+        blends the layers into them and draws the result; returns the area
+        the layers cover. */
+    juce::Rectangle<int> blendFigure (juce::Graphics&, const juce::Image& picture, int physicalScale);
 
     juce::Point<float> centre;
     float radius = 0.0f;
     bool layoutLocked = false;
 
-    juce::Path layerPath; // reused, so frames do not reallocate it
+    juce::Path layerPath, strokeOutline; // reused, so frames do not reallocate them
+    Backdrop backdrop;
+    juce::Image scratch; // the backdrop with the figure blended in, as big as the backdrop
     juce::Rectangle<int> hiddenArea;
     juce::Rectangle<int> shownArea; // what the figure covers on screen, or will after the pending paint
 

@@ -323,4 +323,93 @@ TEST (WaveComponent, ARepaintCoversWhereTheFigureWasAndIsAndNothingElse)
     EXPECT_TRUE (testing_support::isBlank (withHiddenArea.getClippedImage (hidden)));
     EXPECT_GT (withHiddenArea.getPixelAt (400, 150).getAlpha(), 0) << "and the figure around it is drawn";
 }
+
+/** An opaque picture whose pixels all differ from their neighbours. */
+juce::Image noisyBackdrop (int width, int height)
+{
+    juce::Image image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
+    juce::Random random (3);
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                                  (juce::uint8) random.nextInt (256)));
+
+    return image;
+}
+
+TEST (WaveComponent, OverABackdropPaintsThePictureWithTheFigureDrawnOverIt)
+{
+    // The editor's figure, turned and morphed, partly hidden, repainted in part.
+    const auto makeWave = []
+    {
+        auto wave = std::make_unique<WaveComponent>();
+        wave->layers = makeFigureLayers();
+        wave->setSize (300, 220);
+        wave->setCentreAndRadius ({ 150.0f, 115.0f }, 80.0f);
+        for (auto& layer : wave->layers)
+        {
+            layer.rotation += 0.3f;
+            layer.morph = 1.4f;
+        }
+        wave->setHiddenArea ({ 120, 90, 60, 50 });
+        return wave;
+    };
+
+    const juce::Rectangle<int> repainted (20, 10, 230, 190);
+
+    for (const auto scale : { 1.0f, 2.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        const auto wholeScale = juce::approximatelyEqual (scale, std::round (scale));
+        const auto picture = noisyBackdrop (juce::roundToInt (300.0f * scale), juce::roundToInt (220.0f * scale));
+        const auto paintWithin = [&] (WaveComponent& wave, const std::function<void (juce::Graphics&)>& beneath)
+        {
+            juce::Image image (juce::Image::ARGB, picture.getWidth(), picture.getHeight(), true);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            g.reduceClipRegion (repainted);
+            beneath (g);
+            wave.paintEntireComponent (g, false);
+            return image;
+        };
+
+        // The reference: the picture drawn first, then the figure over it.
+        auto figureOnly = makeWave();
+        auto expected = paintWithin (*figureOnly, [&] (juce::Graphics& g)
+        {
+            const juce::Graphics::ScopedSaveState state (g);
+
+            if (wholeScale)
+                g.excludeClipRegion ({ 120, 90, 60, 50 }); // left to the knob in front
+
+            g.drawImageTransformed (picture, juce::AffineTransform::scale (300.0f / (float) picture.getWidth(),
+                                                                           220.0f / (float) picture.getHeight()));
+        });
+
+        // At a whole-number scale the figure is blended into the picture;
+        // between whole pixels the backdrop paints itself.
+        auto overBackdrop = makeWave();
+        int pictureRequests = 0, paints = 0;
+        overBackdrop->setBackdrop ({ [&] (int physicalScale) -> const juce::Image&
+                                     {
+                                         EXPECT_EQ ((float) physicalScale, scale);
+                                         ++pictureRequests;
+                                         return picture;
+                                     },
+                                     [&] (juce::Graphics& g)
+                                     {
+                                         ++paints;
+                                         g.drawImageTransformed (picture, juce::AffineTransform::scale (300.0f / (float) picture.getWidth(),
+                                                                                                        220.0f / (float) picture.getHeight()));
+                                     } });
+        EXPECT_TRUE (overBackdrop->isOpaque());
+
+        const auto painted = paintWithin (*overBackdrop, [] (juce::Graphics&) {});
+        EXPECT_EQ (pictureRequests, wholeScale ? 1 : 0);
+        EXPECT_EQ (paints, wholeScale ? 0 : 1);
+        EXPECT_TRUE (testing_support::samePixels (painted, expected));
+        EXPECT_EQ (overBackdrop->getFigureArea(), figureOnly->getFigureArea());
+    }
+}
 } // namespace

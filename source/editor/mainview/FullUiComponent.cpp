@@ -65,6 +65,16 @@ FullUiComponent::FullUiComponent (const tvui::Palette& p, MainViewEnvironment en
 
     knob.addListener (this);
 
+    // The figure paints the canvas beneath it: the background with the
+    // texts and buttons over it.
+    background.setOverlayPainter ([this] (juce::Graphics& g) { paintOverlays (g); });
+    wave.setBackdrop ({ [this] (int physicalScale) -> const juce::Image& { return background.pictureFor ((float) physicalScale); },
+                        [this] (juce::Graphics& g)
+                        {
+                            g.setOrigin (-contentBounds.getPosition());
+                            background.draw (g);
+                        } });
+
     knob.setTitle ("Mix");
     gainSlider.setTitle ("Output gain");
     meter.setTitle ("Output level");
@@ -160,7 +170,7 @@ void FullUiComponent::handleUpdateCheckResult (bool available, const juce::Strin
     layoutUpdateNotice();
     updateNoticeArea.setTitle (updateNoticeText (version));
     updateNoticeArea.setVisible (true);
-    repaint();
+    canvasChanged();
 }
 
 void FullUiComponent::openWebPage (const juce::String& path) const
@@ -180,6 +190,7 @@ void FullUiComponent::resized()
 {
     const auto placement = MainViewLayout::place (getWidth(), getHeight());
     contentBounds = placement.contentBounds;
+    background.setLayout (getLocalBounds(), contentBounds);
 
     wave.setBounds (contentBounds);
     wave.setCentreAndRadius (placement.waveCentre, placement.waveRadius);
@@ -195,6 +206,7 @@ void FullUiComponent::resized()
 
     layoutUpdateNotice();
     layoutMenu();
+    background.overlaysChanged();
 }
 
 juce::String FullUiComponent::updateNoticeText (const juce::String& version)
@@ -288,7 +300,7 @@ void FullUiComponent::mouseMove (const juce::MouseEvent& e)
     if (hovered != updateNoticeHovered)
     {
         updateNoticeHovered = hovered;
-        repaint();
+        canvasChanged();
     }
 
     setMouseCursor (hovered || menuButtonBounds.contains (position) ? juce::MouseCursor::PointingHandCursor
@@ -300,7 +312,7 @@ void FullUiComponent::mouseExit (const juce::MouseEvent&)
     if (updateNoticeHovered)
     {
         updateNoticeHovered = false;
-        repaint();
+        canvasChanged();
     }
 
     setMouseCursor (juce::MouseCursor::NormalCursor);
@@ -359,23 +371,33 @@ void FullUiComponent::focusFirstElement (bool forwards)
 }
 
 //==============================================================================
+void FullUiComponent::canvasChanged()
+{
+    background.overlaysChanged();
+    repaint();
+}
+
 void FullUiComponent::paint (juce::Graphics& g)
 {
-    if (! background.isBuilt() || background.getBuiltSize() != getLocalBounds())
-        background.rebuild (getLocalBounds(), contentBounds);
-
-    const auto physicalScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (! titles.fits (contentBounds, physicalScale))
-        titles.rebuild (contentBounds, physicalScale);
-
     {
-        // The letterbox around the canvas; the background paints the canvas itself.
+        // The letterbox around the canvas.
         const juce::Graphics::ScopedSaveState state (g);
         g.excludeClipRegion (contentBounds);
         g.fillAll (juce::Colour (0xff1a1a1a));
     }
 
-    background.draw (g, contentBounds);
+    // The figure, when shown, paints the canvas beneath it itself.
+    if (! wave.isVisible())
+        background.draw (g);
+}
+
+void FullUiComponent::paintOverlays (juce::Graphics& g)
+{
+    const auto physicalScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (! titles.fits (contentBounds, physicalScale))
+        titles.rebuild (contentBounds, physicalScale);
+
     titles.draw (g);
     paintMenuButton (g);
     paintUpdateNotice (g);

@@ -85,6 +85,9 @@ private:
     void checkForUpdates();
     void openWebPage (const juce::String& path) const;
     void openDownloadPage();
+    /** Marks the canvas picture for painting again, and repaints. */
+    void canvasChanged();
+    void paintOverlays (juce::Graphics&);
     void paintMenuButton (juce::Graphics&) const;
     void paintUpdateNotice (juce::Graphics&) const;
 

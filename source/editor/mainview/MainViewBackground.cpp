@@ -58,25 +58,40 @@ juce::Image renderPicture (juce::Rectangle<int> componentSize, juce::Rectangle<i
 
 MainViewBackground::MainViewBackground (const tvui::Palette& p) : palette (p) {}
 
-float MainViewBackground::resolutionFor (juce::Rectangle<int> componentSize)
+float MainViewBackground::resolutionFor (juce::Rectangle<int> size)
 {
-    const auto shortSide = juce::jmin (componentSize.getWidth(), componentSize.getHeight());
+    const auto shortSide = juce::jmin (size.getWidth(), size.getHeight());
     return shortSide > 0 ? juce::jlimit (0.1f, 0.33f, 480.0f / (float) shortSide) : 0.33f;
+}
+
+void MainViewBackground::setLayout (juce::Rectangle<int> newComponentSize, juce::Rectangle<int> newCanvas)
+{
+    if (newComponentSize == componentSize && newCanvas == canvas)
+        return;
+
+    componentSize = newComponentSize;
+    canvas = newCanvas;
+    release();
+}
+
+void MainViewBackground::setOverlayPainter (std::function<void (juce::Graphics&)> painter)
+{
+    paintOverlays = std::move (painter);
+    pictureDirty = true;
+}
+
+void MainViewBackground::overlaysChanged() noexcept
+{
+    pictureDirty = pictureDirty || picturesHoldOverlaysAt (canvasPictureScale);
 }
 
 void MainViewBackground::release()
 {
     base = blend = blueVignette = violetVignette = composite = canvasPicture = {};
-    builtSize = canvasPictureBounds = {};
 }
 
-void MainViewBackground::rebuild (juce::Rectangle<int> componentSize, juce::Rectangle<int> canvas)
+void MainViewBackground::rebuild()
 {
-    release();
-
-    if (componentSize.isEmpty() || canvas.isEmpty())
-        return;
-
     const auto k = resolutionFor (componentSize);
     const auto transparent = palette.blue0.withAlpha ((juce::uint8) 0);
 
@@ -104,7 +119,6 @@ void MainViewBackground::rebuild (juce::Rectangle<int> componentSize, juce::Rect
     });
 
     composite = juce::Image (juce::Image::ARGB, base.getWidth(), base.getHeight(), true);
-    builtSize = componentSize;
     compositeDirty = true;
 }
 
@@ -143,12 +157,12 @@ void MainViewBackground::blendComposite()
     compositeDirty = false;
 }
 
-void MainViewBackground::allocateCanvasPicture (juce::Rectangle<int> canvas, float physicalScale)
+void MainViewBackground::allocateCanvasPicture (float physicalScale)
 {
     // Opaque, so that painting it is a plain copy.
     canvasPicture = juce::Image (juce::Image::RGB, juce::jmax (1, juce::roundToInt ((float) canvas.getWidth() * physicalScale)),
-                                 juce::jmax (1, juce::roundToInt ((float) canvas.getHeight() * physicalScale)), true);
-    canvasPictureBounds = canvas;
+                                 juce::jmax (1, juce::roundToInt ((float) canvas.getHeight() * physicalScale)), true,
+                                 juce::SoftwareImageType());
     canvasPictureScale = physicalScale;
 }
 
@@ -157,7 +171,6 @@ void MainViewBackground::renderCanvasPicture()
     ++canvasBuildCount;
 
     // The base colour covers every pixel, so a picture painted before needs no clearing.
-    const auto canvas = canvasPictureBounds;
     juce::Graphics g (canvasPicture);
     g.addTransform (juce::AffineTransform::translation ((float) -canvas.getX(), (float) -canvas.getY())
                         .scaled ((float) canvasPicture.getWidth() / (float) canvas.getWidth(),
@@ -166,34 +179,59 @@ void MainViewBackground::renderCanvasPicture()
     g.setColour (palette.blue0);
     g.fillRect (canvas);
     g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
-    g.drawImageTransformed (composite, juce::AffineTransform::scale ((float) builtSize.getWidth() / (float) composite.getWidth(),
-                                                                     (float) builtSize.getHeight() / (float) composite.getHeight()));
+    g.drawImageTransformed (composite, juce::AffineTransform::scale ((float) componentSize.getWidth() / (float) composite.getWidth(),
+                                                                     (float) componentSize.getHeight() / (float) composite.getHeight()));
+
+    if (paintOverlays != nullptr && picturesHoldOverlaysAt (canvasPictureScale))
+        paintOverlays (g);
+
+    pictureDirty = false;
 }
 
-void MainViewBackground::draw (juce::Graphics& g, juce::Rectangle<int> canvas)
+const juce::Image& MainViewBackground::pictureFor (float physicalScale)
 {
-    if (! composite.isValid() || canvas.isEmpty())
-        return;
+    if (componentSize.isEmpty() || canvas.isEmpty())
+        return canvasPicture; // released, so invalid
 
-    const auto physicalScale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto pictureFits = canvasPicture.isValid() && canvasPictureBounds == canvas
-                             && juce::approximatelyEqual (canvasPictureScale, physicalScale);
+    if (! isBuilt())
+        rebuild();
 
-    // A glow change paints the picture again in place; only a new canvas or
-    // pixel scale needs a new one.
-    if (compositeDirty || ! pictureFits)
+    const auto pictureFits = canvasPicture.isValid() && juce::approximatelyEqual (canvasPictureScale, physicalScale);
+
+    // A glow or overlay change paints the picture again in place; only a new
+    // canvas or pixel scale needs a new one.
+    if (compositeDirty || pictureDirty || ! pictureFits)
     {
         if (compositeDirty)
             blendComposite();
 
         if (! pictureFits)
-            allocateCanvasPicture (canvas, physicalScale);
+            allocateCanvasPicture (physicalScale);
 
         renderCanvasPicture();
     }
 
-    g.drawImageTransformed (canvasPicture,
-                            juce::AffineTransform::scale ((float) canvas.getWidth() / (float) canvasPicture.getWidth(),
-                                                          (float) canvas.getHeight() / (float) canvasPicture.getHeight())
+    return canvasPicture;
+}
+
+bool MainViewBackground::picturesHoldOverlaysAt (float physicalScale) noexcept
+{
+    return juce::approximatelyEqual (physicalScale, std::round (physicalScale));
+}
+
+void MainViewBackground::draw (juce::Graphics& g)
+{
+    const auto physicalScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto& picture = pictureFor (physicalScale);
+
+    if (! picture.isValid())
+        return;
+
+    g.drawImageTransformed (picture,
+                            juce::AffineTransform::scale ((float) canvas.getWidth() / (float) picture.getWidth(),
+                                                          (float) canvas.getHeight() / (float) picture.getHeight())
                                 .translated ((float) canvas.getX(), (float) canvas.getY()));
+
+    if (paintOverlays != nullptr && ! picturesHoldOverlaysAt (physicalScale))
+        paintOverlays (g);
 }

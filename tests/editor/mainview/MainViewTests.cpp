@@ -85,12 +85,7 @@ TEST_F (MainView, TheLetterboxIsExactlyTheDarkColourAndTheCanvasIsPainted)
         auto& v = makeView (width, height);
         const auto canvas = v.getContentBounds();
 
-        // The main view's own painting, without its children.
-        juce::Image image (juce::Image::ARGB, width, height, true);
-        {
-            juce::Graphics g (image);
-            v.paint (g);
-        }
+        const auto image = testing_support::paintOffscreen (v);
 
         int fringe = 0, unpaintedCanvas = 0;
 
@@ -113,17 +108,14 @@ TEST_F (MainView, TheLetterboxIsExactlyTheDarkColourAndTheCanvasIsPainted)
 TEST_F (MainView, AZeroSizedViewPaintsOnlyTheLetterboxAndReleasesItsImages)
 {
     auto& v = makeView (800, 572);
-    juce::Image image (juce::Image::ARGB, 10, 10, true);
-    {
-        juce::Graphics g (image);
-        v.paint (g);
-    }
+    testing_support::paintOffscreen (v);
     ASSERT_TRUE (v.getBackground().isBuilt());
 
     v.setSize (0, 572);
+    juce::Image image (juce::Image::ARGB, 10, 10, true);
     {
         juce::Graphics g (image);
-        v.paint (g);
+        v.paintEntireComponent (g, false);
     }
 
     EXPECT_TRUE (v.getContentBounds().isEmpty());
@@ -134,12 +126,7 @@ TEST_F (MainView, AZeroSizedViewPaintsOnlyTheLetterboxAndReleasesItsImages)
 TEST_F (MainView, TheGlowFollowsTheKnobAndWithoutItTheCompositeIsTheBasePicture)
 {
     auto& v = makeView();
-    juce::Image image (juce::Image::ARGB, 800, 572, true);
-    const auto paint = [&]
-    {
-        juce::Graphics g (image);
-        v.paint (g);
-    };
+    const auto paint = [&] { testing_support::paintOffscreen (v); };
 
     const auto compositeEqualsBase = [&]
     {
@@ -174,14 +161,7 @@ TEST_F (MainView, TheGlowFollowsTheKnobAndWithoutItTheCompositeIsTheBasePicture)
 TEST_F (MainView, PaintsReuseTheirCachesUntilTheSizeTheScaleOrTheGlowChanges)
 {
     auto& v = makeView();
-    const auto paintAt = [&] (float scale)
-    {
-        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) v.getWidth() * scale),
-                           juce::roundToInt ((float) v.getHeight() * scale), true);
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        v.paint (g);
-    };
+    const auto paintAt = [&] (float scale) { testing_support::paintOffscreen (v, scale); };
     const auto& background = v.getBackground();
     const auto& titles = v.getTitles();
 
