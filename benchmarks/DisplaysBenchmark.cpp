@@ -12,7 +12,7 @@ constexpr float canvasScaleX = 800.0f / 1493.0f;
 constexpr float canvasScaleY = 572.0f / 1068.0f;
 
 /** One frame of the background figure: three fills and three strokes onto
-    the screen. */
+    the screen, over whatever lies beneath. */
 void waveFrame (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
@@ -38,6 +38,46 @@ void waveFrame (benchmark::State& state)
     }
 }
 BENCHMARK (waveFrame)->Unit (benchmark::kMicrosecond);
+
+/** The same frame as the editor draws it: over a backdrop, an opaque picture
+    the figure is blended into, where the frame repaints (where the figure
+    was and is). */
+void waveFrameOverBackdrop (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    WaveComponent wave;
+    wave.layers = makeFigureLayers();
+    wave.setSize (800, 572);
+    wave.setCentreAndRadius ({ 746.5f * canvasScaleX, 553.0f * canvasScaleY },
+                             0.5f * std::min (682.0f * canvasScaleY, 711.0f * canvasScaleX));
+
+    juce::Image backdrop (juce::Image::RGB, 800, 572, false, juce::SoftwareImageType());
+    {
+        juce::Graphics g (backdrop);
+        g.setGradientFill ({ juce::Colour (0xff101830), 0.0f, 0.0f, juce::Colour (0xff202860), 800.0f, 572.0f, false });
+        g.fillAll();
+    }
+    wave.setBackdrop ({ [&] (int) -> const juce::Image& { return backdrop; },
+                        [&] (juce::Graphics& g) { g.drawImageAt (backdrop, 0, 0); } });
+
+    juce::Image screen (juce::Image::ARGB, 800, 572, true);
+    auto frame = 0;
+
+    for (auto _ : state)
+    {
+        const auto before = wave.getFigureArea();
+
+        for (auto& layer : wave.layers)
+            layer.rotation += 0.01f;
+
+        wave.morphScale = 1.0f + 0.1f * (float) (frame++ % 10) / 10.0f;
+
+        juce::Graphics g (screen);
+        g.reduceClipRegion (before.getUnion (wave.getFigureArea()));
+        wave.paintEntireComponent (g, false);
+    }
+}
+BENCHMARK (waveFrameOverBackdrop)->Unit (benchmark::kMicrosecond);
 
 /** A meter paint while the levels move: new segment states and readout. */
 void meterPaint (benchmark::State& state)

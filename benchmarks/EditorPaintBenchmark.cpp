@@ -65,7 +65,8 @@ void canvasPaintMovingGlow (benchmark::State& state)
 BENCHMARK (canvasPaintMovingGlow)->Unit (benchmark::kMicrosecond);
 
 /** One frame of the figure as the editor shows it, with the canvas beneath
-    it: around the knob, whose body hides the figure's middle. */
+    it, where the frame repaints (where the figure was and is): around the
+    knob, whose body hides the figure's middle. */
 void editorWaveFrame (benchmark::State& state)
 {
     OffscreenEditor fixture;
@@ -76,6 +77,8 @@ void editorWaveFrame (benchmark::State& state)
     for (auto _ : state)
     {
         // Animate as the frame callback does, so no frame repeats the last.
+        const auto before = wave.getFigureArea();
+
         for (auto& layer : wave.layers)
             layer.rotation += 0.01f;
 
@@ -83,6 +86,7 @@ void editorWaveFrame (benchmark::State& state)
 
         juce::Graphics g (fixture.canvas);
         g.setOrigin (wave.getPosition());
+        g.reduceClipRegion (before.getUnion (wave.getFigureArea()));
         wave.paintEntireComponent (g, false);
         benchmark::DoNotOptimize (fixture.canvas.getPixelAt (400, 300));
     }

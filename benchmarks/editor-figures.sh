@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The editor's cost, best taken on an otherwise idle machine:
 #   1. the paint benchmarks, median of three runs each: the figure alone
-#      (waveFrame), the figure as the editor shows it with the canvas beneath
-#      it (editorWaveFrame), a frame with its repaint with set display values
-#      (wholeFrame) and while the demo plays through the processor
-#      (liveFrame), a full paint (editorPaintSteady);
+#      (waveFrame), over a backdrop (waveFrameOverBackdrop), as the editor
+#      shows it with the canvas beneath it (editorWaveFrame), a frame with
+#      its repaint with set display values (wholeFrame) and while the demo
+#      plays through the processor (liveFrame), a full paint
+#      (editorPaintSteady);
 #   2. with HOSTCHECK (a JUCE host that loads the built plug-in and reports
 #      its message thread's CPU with the editor open on a virtual display,
 #      audio flowing), that figure for the VST3 and the LV2, three runs each.
@@ -18,7 +19,7 @@ hostcheck="${2:-}"
 benchmarks="$build/benchmarks/oravel_benchmarks"
 [ -x "$benchmarks" ] || { echo "editor-figures: no $benchmarks; build the oravel_benchmarks target first" >&2; exit 1; }
 
-"$benchmarks" --benchmark_filter='^(waveFrame|editorWaveFrame|editorPaintSteady|liveFrame/.*|wholeFrame/.*repaint:1.*)$' \
+"$benchmarks" --benchmark_filter='^(waveFrame|waveFrameOverBackdrop|editorWaveFrame|editorPaintSteady|liveFrame/.*|wholeFrame/.*repaint:1.*)$' \
     --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null | grep -E '^[A-Za-z].*_median'
 
 [ -n "$hostcheck" ] || exit 0
