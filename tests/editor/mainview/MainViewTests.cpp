@@ -304,6 +304,35 @@ TEST_F (MainView, ThePointingHandShowsOverTheNoticeAndTheButtonThroughTheFigure)
     EXPECT_FALSE (v.isUpdateNoticeHovered());
 }
 
+TEST_F (MainView, TheCanvasBeneathTheFigureShowsTheNoticeAsItAppearsAndAsTheMouseComesAndGoes)
+{
+    using testing_support::paintOffscreen;
+    using testing_support::samePixels;
+
+    // At a whole-number scale the notice lives in the canvas picture; at others it is painted over it.
+    for (const auto scale : { 1.0f, 2.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        auto& v = makeView();
+        const auto noticeIn = [&] (const juce::Image& image)
+        {
+            return image.getClippedImage ((v.getUpdateNoticeBounds() * scale).getSmallestIntegerContainer()).createCopy();
+        };
+
+        const auto before = paintOffscreen (v, scale);
+        v.handleUpdateCheckResult (true, "1.0.8");
+        const auto shown = paintOffscreen (v, scale);
+        EXPECT_FALSE (samePixels (noticeIn (shown), noticeIn (before)));
+
+        moveTo (v.getUpdateNoticeBounds().getCentre());
+        const auto hovered = paintOffscreen (v, scale);
+        EXPECT_FALSE (samePixels (noticeIn (hovered), noticeIn (shown)));
+
+        v.mouseExit (mouseAt (v, { 0.0f, 0.0f }));
+        EXPECT_TRUE (samePixels (paintOffscreen (v, scale), shown));
+    }
+}
+
 TEST_F (MainView, TheNoticeFitsItsTextAndStaysOnTheCanvasForAnyVersion)
 {
     for (const auto* version : { "1.0.8", "10.20.30", "1.0.18446744073709551619",
