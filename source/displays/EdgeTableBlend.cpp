@@ -50,38 +50,38 @@ struct VectorBlend
         }
     }
 
-    void blend16 (juce::uint8* bytes, int part) const noexcept
+    void blend16 (const juce::uint8* from, juce::uint8* to, int part) const noexcept
     {
         const auto zero = _mm_setzero_si128();
-        auto* at = reinterpret_cast<__m128i*> (bytes);
-        const auto below = _mm_loadu_si128 (at);
+        const auto below = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (from));
         const auto lo = _mm_add_epi16 (_mm_mulhi_epu16 (_mm_unpacklo_epi8 (zero, below), keep), low[part]);
         const auto hi = _mm_add_epi16 (_mm_mulhi_epu16 (_mm_unpackhi_epi8 (zero, below), keep), high[part]);
-        _mm_storeu_si128 (at, _mm_packus_epi16 (lo, hi));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (to), _mm_packus_epi16 (lo, hi));
     }
 
     __m128i keep, low[3], high[3];
 };
 
-void blendRun (juce::uint8* bytes, int numPixels, const RunColour& colour) noexcept
+/** Blends colour over numPixels read from below and writes them to out (which may be below). */
+void blendRun (const juce::uint8* below, juce::uint8* out, int numPixels, const RunColour& colour) noexcept
 {
     // A chunk's 48 bytes are three blocks of 16, each with its part of the pattern.
     const VectorBlend vector (colour);
     auto remaining = numPixels * bytesPerPixel;
     auto part = 0;
 
-    for (; remaining >= 16; remaining -= 16, bytes += 16)
+    for (; remaining >= 16; remaining -= 16, below += 16, out += 16)
     {
-        vector.blend16 (bytes, part);
+        vector.blend16 (below, out, part);
         part = part == 2 ? 0 : part + 1;
     }
 
     if (remaining > 0)
     {
         juce::uint8 last[16];
-        std::memcpy (last, bytes, (size_t) remaining);
-        vector.blend16 (last, part);
-        std::memcpy (bytes, last, (size_t) remaining);
+        std::memcpy (last, below, (size_t) remaining);
+        vector.blend16 (last, last, part);
+        std::memcpy (out, last, (size_t) remaining);
     }
 }
 #else
@@ -93,49 +93,70 @@ inline juce::uint8 blendByte (juce::uint8 below, juce::uint8 over, juce::uint16 
     return (juce::uint8) (sum > 255 ? 255 : sum);
 }
 
-void blendRun (juce::uint8* bytes, int numPixels, const RunColour& colour) noexcept
+/** Blends colour over numPixels read from below and writes them to out (which may be below). */
+void blendRun (const juce::uint8* below, juce::uint8* out, int numPixels, const RunColour& colour) noexcept
 {
     // Whole chunks in a loop of fixed length, which the compiler vectorises.
     auto remaining = numPixels * bytesPerPixel;
 
-    for (; remaining >= bytesPerChunk; remaining -= bytesPerChunk, bytes += bytesPerChunk)
+    for (; remaining >= bytesPerChunk; remaining -= bytesPerChunk, below += bytesPerChunk, out += bytesPerChunk)
         for (int i = 0; i < bytesPerChunk; ++i)
-            bytes[i] = blendByte (bytes[i], colour.bytes[i], colour.keep);
+            out[i] = blendByte (below[i], colour.bytes[i], colour.keep);
 
     for (int i = 0; i < remaining; ++i)
-        bytes[i] = blendByte (bytes[i], colour.bytes[i], colour.keep);
+        out[i] = blendByte (below[i], colour.bytes[i], colour.keep);
 }
 #endif
 
-/** The callback juce::EdgeTable::iterate drives, line by line. Single pixels
-    go through JUCE's own pixel blend; runs through blendRun. */
+/** The callback juce::EdgeTable::iterate drives, line by line: it blends
+    the pixels beneath (from below) into out, which may be the same pixels.
+    Single pixels go through JUCE's own pixel blend; runs through blendRun.
+    When below is another picture, every pixel of area is written: those
+    the table leaves out (or the hole holds) are copied, row by row, as the
+    table's rows and runs pass them. */
 class Blender
 {
 public:
-    Blender (const juce::Image::BitmapData& data, juce::PixelARGB colour, juce::Rectangle<int> leftOut) noexcept
-        : pixels (data), sourceColour (colour), fullRun (colour), hole (leftOut)
+    Blender (const juce::Image::BitmapData& belowPixels, const juce::Image::BitmapData& outPixels, juce::Rectangle<int> areaToWrite,
+             juce::PixelARGB colour, juce::Rectangle<int> leftOut) noexcept
+        : below (belowPixels), out (outPixels), copying (belowPixels.data != outPixels.data), area (areaToWrite),
+          sourceColour (colour), fullRun (colour), hole (leftOut), row (areaToWrite.getY() - 1)
     {
     }
 
     void setEdgeTableYPos (int y) noexcept
     {
-        line = pixels.getLinePointer (y);
+        copyRowsUpTo (y);
+        row = y;
+        copiedTo = area.getX();
+        belowLine = below.getLinePointer (y);
+        outLine = out.getLinePointer (y);
         holeOnLine = y >= hole.getY() && y < hole.getBottom();
     }
 
-    void handleEdgeTablePixel (int x, int level) const noexcept
+    /** Copies what is left of the area after the table's last row. */
+    void finish() noexcept
     {
+        copyRowsUpTo (area.getBottom());
+    }
+
+    void handleEdgeTablePixel (int x, int level) noexcept
+    {
+        copyUpTo (x + 1);
+
         if (! inHole (x))
             pixelAt (x)->blend (sourceColour, (juce::uint32) level);
     }
 
-    void handleEdgeTablePixelFull (int x) const noexcept
+    void handleEdgeTablePixelFull (int x) noexcept
     {
+        copyUpTo (x + 1);
+
         if (! inHole (x))
             pixelAt (x)->blend (sourceColour);
     }
 
-    void handleEdgeTableLine (int x, int width, int level) const noexcept
+    void handleEdgeTableLine (int x, int width, int level) noexcept
     {
         if (level >= 255)
         {
@@ -148,7 +169,7 @@ public:
         blendAroundHole (x, width, RunColour (colour));
     }
 
-    void handleEdgeTableLineFull (int x, int width) const noexcept
+    void handleEdgeTableLineFull (int x, int width) noexcept
     {
         blendAroundHole (x, width, fullRun);
     }
@@ -161,31 +182,68 @@ private:
 
     juce::PixelRGB* pixelAt (int x) const noexcept
     {
-        return reinterpret_cast<juce::PixelRGB*> (line + x * bytesPerPixel);
+        return reinterpret_cast<juce::PixelRGB*> (outLine + x * bytesPerPixel);
     }
 
-    void blendAroundHole (int x, int width, const RunColour& colour) const noexcept
+    void copyUpTo (int end) noexcept
+    {
+        if (copying && end > copiedTo)
+            std::memcpy (outLine + copiedTo * bytesPerPixel, belowLine + copiedTo * bytesPerPixel,
+                         (size_t) ((end - copiedTo) * bytesPerPixel));
+
+        copiedTo = std::max (copiedTo, end);
+    }
+
+    /** Ends the current row and copies every row before nextRow that the table passed by. */
+    void copyRowsUpTo (int nextRow) noexcept
+    {
+        if (! copying)
+            return;
+
+        if (row >= area.getY())
+            copyUpTo (area.getRight());
+
+        for (auto y = row + 1; y < nextRow; ++y)
+            std::memcpy (out.getLinePointer (y) + area.getX() * bytesPerPixel, below.getLinePointer (y) + area.getX() * bytesPerPixel,
+                         (size_t) (area.getWidth() * bytesPerPixel));
+    }
+
+    void blendRunAt (int x, int width, const RunColour& colour) noexcept
+    {
+        copyUpTo (x);
+        blendRun (belowLine + x * bytesPerPixel, outLine + x * bytesPerPixel, width, colour);
+        copiedTo = x + width;
+    }
+
+    void blendAroundHole (int x, int width, const RunColour& colour) noexcept
     {
         const auto end = x + width;
 
         if (! holeOnLine || end <= hole.getX() || x >= hole.getRight())
         {
-            blendRun (line + x * bytesPerPixel, width, colour);
+            blendRunAt (x, width, colour);
             return;
         }
 
         if (x < hole.getX())
-            blendRun (line + x * bytesPerPixel, hole.getX() - x, colour);
+            blendRunAt (x, hole.getX() - x, colour);
+
+        copyUpTo (std::min (end, hole.getRight()));
 
         if (end > hole.getRight())
-            blendRun (line + hole.getRight() * bytesPerPixel, end - hole.getRight(), colour);
+            blendRunAt (hole.getRight(), end - hole.getRight(), colour);
     }
 
-    const juce::Image::BitmapData& pixels;
+    const juce::Image::BitmapData& below;
+    const juce::Image::BitmapData& out;
+    const bool copying;
+    const juce::Rectangle<int> area;
     const juce::PixelARGB sourceColour;
     const RunColour fullRun;
     const juce::Rectangle<int> hole;
-    juce::uint8* line = nullptr;
+    int row, copiedTo = 0;
+    const juce::uint8* belowLine = nullptr;
+    juce::uint8* outLine = nullptr;
     bool holeOnLine = false;
 };
 } // namespace
@@ -198,6 +256,21 @@ void blendSolidColour (const juce::Image::BitmapData& rgbPixels, const juce::Edg
     if (colour.isTransparent())
         return;
 
-    Blender blender (rgbPixels, colour.getPixelARGB(), leftOut);
+    Blender blender (rgbPixels, rgbPixels, edgeTable.getMaximumBounds(), colour.getPixelARGB(), leftOut);
     edgeTable.iterate (blender);
+}
+
+void blendSolidColour (const juce::Image::BitmapData& below, const juce::Image::BitmapData& rgbPixels, const juce::EdgeTable& edgeTable,
+                       juce::Colour colour, juce::Rectangle<int> leftOut) noexcept
+{
+    jassert (rgbPixels.pixelFormat == juce::Image::RGB && rgbPixels.pixelStride == bytesPerPixel);
+    jassert (below.pixelFormat == juce::Image::RGB && below.pixelStride == bytesPerPixel && below.data != rgbPixels.data);
+
+    // A clear colour blends nothing: the whole area is copied.
+    Blender blender (below, rgbPixels, edgeTable.getMaximumBounds(), colour.getPixelARGB(), leftOut);
+
+    if (! colour.isTransparent())
+        edgeTable.iterate (blender);
+
+    blender.finish();
 }

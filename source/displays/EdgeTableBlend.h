@@ -9,3 +9,11 @@
     pixels a table covers evenly are blended many at a time. */
 void blendSolidColour (const juce::Image::BitmapData& rgbPixels, const juce::EdgeTable& edgeTable, juce::Colour colour,
                        juce::Rectangle<int> leftOut) noexcept;
+
+/** The same blend, with the pixels beneath read from below (as big as
+    rgbPixels, also RGB, and other pixels) and written to rgbPixels: every
+    pixel of the table's bounds is written, those it leaves uncovered (or
+    leftOut holds) copied as they are. One pass instead of a copy and a
+    blend over the same pixels. */
+void blendSolidColour (const juce::Image::BitmapData& below, const juce::Image::BitmapData& rgbPixels, const juce::EdgeTable& edgeTable,
+                       juce::Colour colour, juce::Rectangle<int> leftOut) noexcept;

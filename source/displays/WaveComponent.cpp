@@ -277,16 +277,22 @@ juce::Rectangle<int> WaveComponent::blendFigure (juce::Graphics& g, const juce::
     juce::Rectangle<int> area;
 
     {
-        const juce::Image::BitmapData below (picture, pixels.getX(), pixels.getY(), pixels.getWidth(), pixels.getHeight());
-        const juce::Image::BitmapData copy (scratch, pixels.getX(), pixels.getY(), pixels.getWidth(), pixels.getHeight(),
-                                            juce::Image::BitmapData::writeOnly);
-
-        for (int y = 0; y < pixels.getHeight(); ++y)
-            std::memcpy (copy.getLinePointer (y), below.getLinePointer (y), (size_t) (pixels.getWidth() * below.pixelStride));
-
+        const juce::Image::BitmapData below (picture, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData out (scratch, juce::Image::BitmapData::readWrite);
         const auto toPixels = juce::AffineTransform::scale ((float) physicalScale);
         const auto hidden = hiddenArea * physicalScale;
+
+        // The first fill copies the picture as it blends; anything else
+        // drawn first needs the picture copied beneath it.
+        auto copied = false;
+        const auto copyPicture = [&]
+        {
+            for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+                std::memcpy (out.getPixelPointer (pixels.getX(), y), below.getPixelPointer (pixels.getX(), y),
+                             (size_t) (pixels.getWidth() * below.pixelStride));
+
+            copied = true;
+        };
 
         for (const auto& layer : layers)
         {
@@ -301,14 +307,29 @@ juce::Rectangle<int> WaveComponent::blendFigure (juce::Graphics& g, const juce::
                 continue;
 
             if (! layer.fillStops.empty())
-                blendSolidColour (out, juce::EdgeTable (pixels, layerPath, toPixels), fillColour (layer), hidden);
+            {
+                const juce::EdgeTable table (pixels, layerPath, toPixels);
+
+                if (copied)
+                    blendSolidColour (out, table, fillColour (layer), hidden);
+                else
+                    blendSolidColour (below, out, table, fillColour (layer), hidden);
+
+                copied = true;
+            }
 
             if (layer.strokeWidth > 0.0f && ! layer.strokeStops.empty())
             {
+                if (! copied)
+                    copyPicture();
+
                 strokeType (layer).createStrokedPath (strokeOutline, layerPath, {}, (float) physicalScale);
                 blendSolidColour (out, juce::EdgeTable (pixels, strokeOutline, toPixels), strokeColour (layer), hidden);
             }
         }
+
+        if (! copied)
+            copyPicture();
     }
 
     // The knob covers the hidden area: nothing is copied there. Only the

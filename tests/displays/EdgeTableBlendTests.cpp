@@ -8,10 +8,10 @@ namespace
 {
 /** An RGB picture whose every pixel differs from its neighbours, so that a
     blend that lands on the wrong pixel or with the wrong weight shows. */
-juce::Image noisyPicture (int width, int height)
+juce::Image noisyPicture (int width, int height, int seed)
 {
     juce::Image image (juce::Image::RGB, width, height, false, juce::SoftwareImageType());
-    juce::Random random (7);
+    juce::Random random (seed);
 
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -78,29 +78,43 @@ TEST (EdgeTableBlend, BlendsEveryPixelExactlyAsJuceFillsThePath)
 
     for (const auto scale : { 1.0f, 2.0f })
     {
-        const auto backdrop = noisyPicture (juce::roundToInt (200.0f * scale), juce::roundToInt (150.0f * scale));
+        const auto backdrop = noisyPicture (juce::roundToInt (200.0f * scale), juce::roundToInt (150.0f * scale), 7);
+        const auto elsewhere = noisyPicture (backdrop.getWidth(), backdrop.getHeight(), 8);
         const auto transform = juce::AffineTransform::scale (scale);
 
-        for (const auto& shape : shapes)
-            for (const auto colour : colours)
-                for (const auto hole : holes)
-                {
-                    auto expected = backdrop.createCopy();
+        for (const auto area : { backdrop.getBounds(), juce::Rectangle<int> (17, 9, 150, 100) })
+            for (const auto& shape : shapes)
+                for (const auto colour : colours)
+                    for (const auto hole : holes)
                     {
-                        juce::Graphics g (expected);
-                        g.excludeClipRegion (hole);
-                        g.setColour (colour);
-                        g.fillPath (shape.path, transform);
-                    }
+                        SCOPED_TRACE (juce::String (shape.name) + ", colour " + colour.toString() + ", hole " + hole.toString()
+                                      + ", area " + area.toString() + ", scale " + juce::String (scale));
+                        auto expected = backdrop.createCopy();
+                        {
+                            juce::Graphics g (expected);
+                            g.reduceClipRegion (area);
+                            g.excludeClipRegion (hole);
+                            g.setColour (colour);
+                            g.fillPath (shape.path, transform);
+                        }
 
-                    auto blended = backdrop.createCopy();
-                    {
-                        const juce::Image::BitmapData pixels (blended, juce::Image::BitmapData::readWrite);
-                        blendSolidColour (pixels, juce::EdgeTable (blended.getBounds(), shape.path, transform), colour, hole);
-                    }
+                        const juce::EdgeTable table (area, shape.path, transform);
 
-                    EXPECT_TRUE (testing_support::samePixels (blended, expected))
-                        << shape.name << ", colour " << colour.toString() << ", hole " << hole.toString() << ", scale " << scale;
-                }
+                        // In place.
+                        auto blended = backdrop.createCopy();
+                        blendSolidColour (juce::Image::BitmapData (blended, juce::Image::BitmapData::readWrite), table, colour, hole);
+                        EXPECT_TRUE (testing_support::samePixels (blended, expected));
+
+                        // From the backdrop into other pixels: the whole area is written, nothing else.
+                        auto written = elsewhere.createCopy();
+                        blendSolidColour (juce::Image::BitmapData (backdrop, juce::Image::BitmapData::readOnly),
+                                          juce::Image::BitmapData (written, juce::Image::BitmapData::readWrite), table, colour, hole);
+                        auto writtenExpected = elsewhere.createCopy();
+                        {
+                            juce::Graphics g (writtenExpected);
+                            g.drawImage (expected.getClippedImage (area), area.toFloat());
+                        }
+                        EXPECT_TRUE (testing_support::samePixels (written, writtenExpected));
+                    }
     }
 }
