@@ -1,6 +1,7 @@
 #include "displays/DropdownMenuComponent.h"
 #include "displays/MeterComponent.h"
 #include "displays/WaveComponent.h"
+#include "FigureAnimation.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,28 +12,28 @@ namespace
 constexpr float canvasScaleX = 800.0f / 1493.0f;
 constexpr float canvasScaleY = 572.0f / 1068.0f;
 
+/** The background figure at its size in the editor, with the design's layers. */
+void placeFigure (WaveComponent& wave)
+{
+    wave.layers = makeFigureLayers();
+    wave.setSize (800, 572);
+    wave.setCentreAndRadius ({ 746.5f * canvasScaleX, 553.0f * canvasScaleY },
+                             0.5f * std::min (682.0f * canvasScaleY, 711.0f * canvasScaleX));
+}
+
 /** One frame of the background figure: three fills and three strokes onto
     the screen, over whatever lies beneath. */
 void waveFrame (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
     WaveComponent wave;
-    wave.layers = makeFigureLayers();
-    wave.setSize (800, 572);
-    wave.setCentreAndRadius ({ 746.5f * canvasScaleX, 553.0f * canvasScaleY },
-                             0.5f * std::min (682.0f * canvasScaleY, 711.0f * canvasScaleX));
-
+    placeFigure (wave);
     juce::Image screen (juce::Image::ARGB, 800, 572, true);
     auto frame = 0;
 
     for (auto _ : state)
     {
-        // Animate as the frame callback does, so no frame repeats the last.
-        for (auto& layer : wave.layers)
-            layer.rotation += 0.01f;
-
-        wave.morphScale = 1.0f + 0.1f * (float) (frame++ % 10) / 10.0f;
-
+        animateFigure (wave, frame);
         juce::Graphics g (screen);
         wave.paintEntireComponent (g, false);
     }
@@ -40,16 +41,12 @@ void waveFrame (benchmark::State& state)
 BENCHMARK (waveFrame)->Unit (benchmark::kMicrosecond);
 
 /** The same frame as the editor draws it: over a backdrop, an opaque picture
-    the figure is blended into, where the frame repaints (where the figure
-    was and is). */
+    the figure is blended into, where the frame repaints. */
 void waveFrameOverBackdrop (benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI gui;
     WaveComponent wave;
-    wave.layers = makeFigureLayers();
-    wave.setSize (800, 572);
-    wave.setCentreAndRadius ({ 746.5f * canvasScaleX, 553.0f * canvasScaleY },
-                             0.5f * std::min (682.0f * canvasScaleY, 711.0f * canvasScaleX));
+    placeFigure (wave);
 
     juce::Image backdrop (juce::Image::RGB, 800, 572, false, juce::SoftwareImageType());
     {
@@ -65,13 +62,9 @@ void waveFrameOverBackdrop (benchmark::State& state)
 
     for (auto _ : state)
     {
+        // Repainted where the figure was and is.
         const auto before = wave.getFigureArea();
-
-        for (auto& layer : wave.layers)
-            layer.rotation += 0.01f;
-
-        wave.morphScale = 1.0f + 0.1f * (float) (frame++ % 10) / 10.0f;
-
+        animateFigure (wave, frame);
         juce::Graphics g (screen);
         g.reduceClipRegion (before.getUnion (wave.getFigureArea()));
         wave.paintEntireComponent (g, false);

@@ -1,6 +1,7 @@
 #include "common/PrivateSettingsFolder.h"
 #include "editor/shell/AudioProcessorEditor.h"
 #include "processor/AudioProcessor.h"
+#include "FigureAnimation.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,14 +77,9 @@ void editorWaveFrame (benchmark::State& state)
 
     for (auto _ : state)
     {
-        // Animate as the frame callback does, so no frame repeats the last.
+        // Repainted where the figure was and is.
         const auto before = wave.getFigureArea();
-
-        for (auto& layer : wave.layers)
-            layer.rotation += 0.01f;
-
-        wave.morphScale = 1.0f + 0.1f * (float) (frame++ % 10) / 10.0f;
-
+        animateFigure (wave, frame);
         juce::Graphics g (fixture.canvas);
         g.setOrigin (wave.getPosition());
         g.reduceClipRegion (before.getUnion (wave.getFigureArea()));
