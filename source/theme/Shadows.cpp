@@ -205,13 +205,20 @@ void ShadowRenderer::render (juce::Graphics& g, const juce::Path& path)
 
     const juce::Graphics::ScopedSaveState savedState (g);
     g.setOpacity (1.0f); // the picture carries its own colours; the caller's brush must not fade it
+    const auto placement = pictureToPath.translated (path.getBounds().getPosition() - cachedPosition);
+
+    // JUCE builds the outline of a path clip, and of a picture drawn between
+    // pixels, over every row of the clip: narrowed to the picture first, a
+    // small shadow in a tall repaint costs only its own rows. No pixel of
+    // the picture lies outside, so none changes.
+    g.reduceClipRegion (picture.getBounds().toFloat().transformedBy (placement).getSmallestIntegerContainer().expanded (1));
 
     // Clipped here rather than in the picture, so that the rim stays crisp
     // wherever the path has moved to.
     if (kind == Kind::inner)
         g.reduceClipRegion (path);
 
-    g.drawImageTransformed (picture, pictureToPath.translated (path.getBounds().getPosition() - cachedPosition));
+    g.drawImageTransformed (picture, placement);
 }
 
 bool ShadowRenderer::cacheFits (const juce::Path& path, float scale) const
