@@ -1,5 +1,6 @@
 #include "displays/EdgeTableBlend.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
