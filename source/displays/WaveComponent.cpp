@@ -271,6 +271,9 @@ juce::Rectangle<int> WaveComponent::blendFigure (juce::Graphics& g, const juce::
     const auto clip = g.getClipBounds().getIntersection (getLocalBounds());
     const auto pixels = clip * physicalScale;
 
+    if (clip.isEmpty())
+        return getFigureArea();
+
     if (scratch.getBounds() != picture.getBounds())
         scratch = juce::Image (juce::Image::RGB, picture.getWidth(), picture.getHeight(), false, juce::SoftwareImageType());
 
