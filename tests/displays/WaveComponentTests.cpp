@@ -412,4 +412,32 @@ TEST (WaveComponent, OverABackdropPaintsThePictureWithTheFigureDrawnOverIt)
         EXPECT_EQ (overBackdrop->getFigureArea(), figureOnly->getFigureArea());
     }
 }
+
+TEST (WaveComponent, OverABackdropAClipOutsideItPaintsNothingAndStillKnowsWhereTheFigureIs)
+{
+    WaveComponent wave;
+    wave.layers = makeFigureLayers();
+    wave.setSize (300, 220);
+    wave.setCentreAndRadius ({ 150.0f, 115.0f }, 80.0f);
+    const auto picture = noisyBackdrop (300, 220);
+    wave.setBackdrop ({ [&] (int) -> const juce::Image& { return picture; },
+                        [&] (juce::Graphics& g) { g.drawImageAt (picture, 0, 0); } });
+
+    juce::Image image (juce::Image::ARGB, 300, 220, true);
+    {
+        juce::Graphics g (image);
+        g.reduceClipRegion ({ 400, 0, 10, 10 });
+        wave.paint (g);
+    }
+
+    EXPECT_TRUE (testing_support::isBlank (image));
+
+    // The next repaint still covers where the figure is.
+    auto* recorder = new RepaintRecorder (wave);
+    wave.setCachedComponentImage (recorder);
+    wave.setVisible (true);
+    recorder->area.clear();
+    wave.repaintFigure();
+    EXPECT_TRUE (recorder->area.containsRectangle (wave.getFigureArea()));
+}
 } // namespace
