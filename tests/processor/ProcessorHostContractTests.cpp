@@ -38,13 +38,19 @@ struct SettingChange
 };
 
 /** Runs a 1 kHz sine at -6 dBFS, phased to peak where the change happens,
-    through a fresh processor in blocks of blockSize: half a second with the
+    through a fresh processor bouncing offline in blocks of blockSize: half a second with the
     settings before, then the settings after between two blocks, then half a
     second more. Returns the whole output; changeAt is the first sample of
     the block with the new settings. */
 juce::AudioBuffer<float> renderChange (const SettingChange& change, int blockSize, int& changeAt)
 {
     PreparedProcessor p (rate, blockSize);
+
+    // As a bounce: each block waits for the pitch analysis of the ones before,
+    // so the cuts have settled by the change however busy the machine is.
+    // In real time a late analysis could land in the block of the change.
+    p.processor.setNonRealtime (true);
+
     const auto blocksPerHalf = (int) std::ceil (0.5 * rate / blockSize);
     changeAt = blocksPerHalf * blockSize;
     const auto peakAt = changeAt;
