@@ -1,6 +1,6 @@
 #include "displays/WaveComponent.h"
 
-#include "displays/EdgeTableBlend.h"
+#include "displays/RgbBlend.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "displays/EdgeTableBlend.h"
+#include "displays/RgbBlend.h"
 
 #include <algorithm>
 #include <cstring>
@@ -85,6 +85,39 @@ void blendRun (const juce::uint8* below, juce::uint8* out, int numPixels, const 
         std::memcpy (out, last, (size_t) remaining);
     }
 }
+
+/** Blends numBytes of premultiplied colour over the bytes of pixels, each
+    byte of them keeping 256 minus its alpha byte of what lies beneath. */
+void blendOverlayRun (juce::uint8* pixels, const juce::uint8* colour, const juce::uint8* alpha, int numBytes) noexcept
+{
+    const auto zero = _mm_setzero_si128();
+    const auto whole = _mm_set1_epi16 (0x100);
+
+    const auto blend16 = [&] (juce::uint8* to, const juce::uint8* over, const juce::uint8* alphas)
+    {
+        const auto below = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (to));
+        const auto colours = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (over));
+        const auto weights = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (alphas));
+        const auto lo = _mm_add_epi16 (_mm_mulhi_epu16 (_mm_unpacklo_epi8 (zero, below), _mm_sub_epi16 (whole, _mm_unpacklo_epi8 (weights, zero))),
+                                       _mm_unpacklo_epi8 (colours, zero));
+        const auto hi = _mm_add_epi16 (_mm_mulhi_epu16 (_mm_unpackhi_epi8 (zero, below), _mm_sub_epi16 (whole, _mm_unpackhi_epi8 (weights, zero))),
+                                       _mm_unpackhi_epi8 (colours, zero));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (to), _mm_packus_epi16 (lo, hi));
+    };
+
+    for (; numBytes >= 16; numBytes -= 16, pixels += 16, colour += 16, alpha += 16)
+        blend16 (pixels, colour, alpha);
+
+    if (numBytes > 0)
+    {
+        juce::uint8 last[16] = {}, lastColour[16] = {}, lastAlpha[16] = {};
+        std::memcpy (last, pixels, (size_t) numBytes);
+        std::memcpy (lastColour, colour, (size_t) numBytes);
+        std::memcpy (lastAlpha, alpha, (size_t) numBytes);
+        blend16 (last, lastColour, lastAlpha);
+        std::memcpy (pixels, last, (size_t) numBytes);
+    }
+}
 #else
 inline juce::uint8 blendByte (juce::uint8 below, juce::uint8 over, juce::uint16 keep) noexcept
 {
@@ -106,6 +139,14 @@ void blendRun (const juce::uint8* below, juce::uint8* out, int numPixels, const 
 
     for (int i = 0; i < remaining; ++i)
         out[i] = blendByte (below[i], colour.bytes[i], colour.keep);
+}
+
+/** Blends numBytes of premultiplied colour over the bytes of pixels, each
+    byte of them keeping 256 minus its alpha byte of what lies beneath. */
+void blendOverlayRun (juce::uint8* pixels, const juce::uint8* colour, const juce::uint8* alpha, int numBytes) noexcept
+{
+    for (int i = 0; i < numBytes; ++i)
+        pixels[i] = blendByte (pixels[i], colour[i], (juce::uint16) (0x100 - alpha[i]));
 }
 #endif
 
@@ -274,4 +315,79 @@ void blendSolidColour (const juce::Image::BitmapData& below, const juce::Image::
         edgeTable.iterate (blender);
 
     blender.finish();
+}
+
+//==============================================================================
+RgbOverlay::RgbOverlay (const juce::Image& argbPicture)
+    : width (argbPicture.getWidth()), height (argbPicture.getHeight())
+{
+    jassert (argbPicture.getFormat() == juce::Image::ARGB);
+    const auto numBytes = (size_t) (width * height * bytesPerPixel);
+    colour.resize (numBytes);
+    alpha.resize (numBytes);
+    drawnColumns.resize ((size_t) height);
+
+    const juce::Image::BitmapData pixels (argbPicture, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < height; ++y)
+    {
+        auto first = width, end = 0;
+        auto* colourBytes = colour.data() + (size_t) (y * width * bytesPerPixel);
+        auto* alphaBytes = alpha.data() + (size_t) (y * width * bytesPerPixel);
+
+        for (int x = 0; x < width; ++x, colourBytes += bytesPerPixel, alphaBytes += bytesPerPixel)
+        {
+            const auto& pixel = *reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, y));
+            juce::PixelRGB rgb;
+            rgb.set (pixel);
+            std::memcpy (colourBytes, &rgb, bytesPerPixel);
+            std::memset (alphaBytes, pixel.getAlpha(), bytesPerPixel);
+
+            // A pixel of all zeros leaves what lies beneath as it is.
+            if (pixel.getNativeARGB() != 0)
+            {
+                first = std::min (first, x);
+                end = x + 1;
+            }
+        }
+
+        drawnColumns[(size_t) y] = first < end ? juce::Range<int> (first, end) : juce::Range<int>();
+    }
+}
+
+void RgbOverlay::blendOver (const juce::Image::BitmapData& rgbPixels, juce::Point<int> origin, juce::Rectangle<int> area,
+                            juce::Rectangle<int> leftOut) const noexcept
+{
+    jassert (rgbPixels.pixelFormat == juce::Image::RGB && rgbPixels.pixelStride == bytesPerPixel);
+
+    const auto placed = juce::Rectangle<int> (origin.x, origin.y, width, height)
+                            .getIntersection (area)
+                            .getIntersection ({ rgbPixels.width, rgbPixels.height });
+
+    for (int y = placed.getY(); y < placed.getBottom(); ++y)
+    {
+        const auto row = y - origin.y;
+        const auto columns = (drawnColumns[(size_t) row] + origin.x).getIntersectionWith (placed.getHorizontalRange());
+        const auto hole = y >= leftOut.getY() && y < leftOut.getBottom() ? leftOut.getHorizontalRange().getIntersectionWith (columns)
+                                                                          : juce::Range<int>();
+
+        const auto blendColumns = [&] (juce::Range<int> part)
+        {
+            if (part.isEmpty())
+                return;
+
+            const auto offset = (size_t) ((row * width + part.getStart() - origin.x) * bytesPerPixel);
+            blendOverlayRun (rgbPixels.getPixelPointer (part.getStart(), y), colour.data() + offset, alpha.data() + offset,
+                             part.getLength() * bytesPerPixel);
+        };
+
+        if (hole.isEmpty())
+        {
+            blendColumns (columns);
+            continue;
+        }
+
+        blendColumns ({ columns.getStart(), hole.getStart() });
+        blendColumns ({ hole.getEnd(), columns.getEnd() });
+    }
 }

@@ -1,5 +1,5 @@
 #include "support/DisplayTestSupport.h"
-#include "displays/EdgeTableBlend.h"
+#include "displays/RgbBlend.h"
 #include "displays/WaveOutlines.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,7 @@ juce::Path wholePicture()
 }
 } // namespace
 
-TEST (EdgeTableBlend, BlendsEveryPixelExactlyAsJuceFillsThePath)
+TEST (RgbBlend, BlendsEveryPixelExactlyAsJuceFillsThePath)
 {
     const struct
     {
@@ -117,4 +117,56 @@ TEST (EdgeTableBlend, BlendsEveryPixelExactlyAsJuceFillsThePath)
                         EXPECT_TRUE (testing_support::samePixels (written, writtenExpected));
                     }
     }
+}
+
+namespace
+{
+/** A premultiplied picture with every kind of pixel: clear margins, opaque
+    and translucent ones, alpha 1 and 254, and noise. */
+juce::Image overlayPicture()
+{
+    juce::Image picture (juce::Image::ARGB, 90, 70, true, juce::SoftwareImageType());
+    juce::Random random (11);
+
+    for (int y = 6; y < 64; ++y)
+        for (int x = 9 + y % 7; x < 84 - y % 5; ++x)
+        {
+            const auto kind = random.nextInt (4);
+            const auto alpha = kind == 0 ? 255 : kind == 1 ? 1 + random.nextInt (254) : kind == 2 ? 254 : random.nextInt (256);
+            picture.setPixelAt (x, y, juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                                    (juce::uint8) random.nextInt (256), (juce::uint8) alpha));
+        }
+
+    return picture;
+}
+} // namespace
+
+TEST (RgbBlend, AnOverlayBlendsEveryPixelExactlyAsJuceDrawsThePicture)
+{
+    const auto picture = overlayPicture();
+    const RgbOverlay overlay (picture);
+    const auto backdrop = noisyPicture (160, 120, 5);
+
+    // Inside, over every edge, and with the area cutting it.
+    const juce::Point<int> origins[] = { { 30, 20 }, { -40, -30 }, { 120, 90 }, { 3, 60 } };
+    const juce::Rectangle<int> areas[] = { backdrop.getBounds(), { 45, 31, 50, 37 }, { 0, 0, 1, 1 } };
+    const juce::Rectangle<int> holes[] = { {}, { 50, 35, 30, 20 }, { -10, 40, 200, 3 } };
+
+    for (const auto origin : origins)
+        for (const auto area : areas)
+            for (const auto hole : holes)
+            {
+                SCOPED_TRACE ("origin " + origin.toString() + ", area " + area.toString() + ", hole " + hole.toString());
+                auto expected = backdrop.createCopy();
+                {
+                    juce::Graphics g (expected);
+                    g.reduceClipRegion (area);
+                    g.excludeClipRegion (hole);
+                    g.drawImageAt (picture, origin.x, origin.y);
+                }
+
+                auto blended = backdrop.createCopy();
+                overlay.blendOver (juce::Image::BitmapData (blended, juce::Image::BitmapData::readWrite), origin, area, hole);
+                EXPECT_TRUE (testing_support::samePixels (blended, expected));
+            }
 }
