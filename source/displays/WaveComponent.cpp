@@ -283,6 +283,11 @@ juce::Rectangle<int> WaveComponent::blendFigure (juce::Graphics& g, const juce::
         const juce::Image::BitmapData below (picture, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData out (scratch, juce::Image::BitmapData::readWrite);
         const auto toPixels = juce::AffineTransform::scale ((float) physicalScale);
+
+        // An edge table moves what lies right of it into its last column,
+        // which then comes out a shade off: a column more keeps the figure
+        // within the clip as a whole paint draws it.
+        const auto tableArea = pixels.withRight (juce::jmin (pixels.getRight() + 1, picture.getWidth()));
         const auto hidden = hiddenArea * physicalScale;
 
         // The first fill copies the picture as it blends; anything else
@@ -311,7 +316,7 @@ juce::Rectangle<int> WaveComponent::blendFigure (juce::Graphics& g, const juce::
 
             if (! layer.fillStops.empty())
             {
-                const juce::EdgeTable table (pixels, layerPath, toPixels);
+                const juce::EdgeTable table (tableArea, layerPath, toPixels);
 
                 if (copied)
                     blendSolidColour (out, table, fillColour (layer), hidden);
@@ -327,7 +332,7 @@ juce::Rectangle<int> WaveComponent::blendFigure (juce::Graphics& g, const juce::
                     copyPicture();
 
                 strokeType (layer).createStrokedPath (strokeOutline, layerPath, {}, (float) physicalScale);
-                blendSolidColour (out, juce::EdgeTable (pixels, strokeOutline, toPixels), strokeColour (layer), hidden);
+                blendSolidColour (out, juce::EdgeTable (tableArea, strokeOutline, toPixels), strokeColour (layer), hidden);
             }
         }
 

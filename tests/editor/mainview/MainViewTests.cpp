@@ -1,3 +1,4 @@
+#include "common/RepaintRecorder.h"
 #include "editor/mainview/FullUiComponent.h"
 #include "editor/settings/UserSettings.h"
 
@@ -330,6 +331,59 @@ TEST_F (MainView, TheCanvasBeneathTheFigureShowsTheNoticeAsItAppearsAndAsTheMous
 
         v.mouseExit (mouseAt (v, { 0.0f, 0.0f }));
         EXPECT_TRUE (samePixels (paintOffscreen (v, scale), shown));
+    }
+}
+
+/** Turns and swells the figure as the frame callback would while a note plays. */
+void moveFigure (WaveComponent& wave)
+{
+    for (auto& layer : wave.layers)
+    {
+        layer.rotation += 0.2f;
+        layer.radiusScale = 1.1f;
+        layer.morph = 1.4f;
+    }
+}
+
+TEST_F (MainView, RepaintingWhatAFrameAsksForLeavesThePictureAWholePaintGives)
+{
+    // At whole-number scales, where the figure is blended (JUCE's own fills
+    // shade the last column of a clip that cuts them a level off).
+    for (const auto scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        auto& v = makeView();
+        auto* requested = new RepaintRecorder (v); // owned by the view
+        v.setCachedComponentImage (requested);
+        auto screen = testing_support::paintOffscreen (v, scale);
+
+        // Paints over the screen what the view asked for, in whole physical pixels, as a window does.
+        const auto paintRequested = [&]
+        {
+            juce::RectangleList<int> pixels;
+
+            for (const auto& rectangle : requested->area)
+                pixels.add ((rectangle.toFloat() * scale).getSmallestIntegerContainer());
+
+            juce::Graphics g (screen);
+            g.reduceClipRegion (pixels);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            v.paintEntireComponent (g, false);
+            requested->area.clear();
+        };
+
+        requested->area.clear();
+        moveFigure (v.getWave());
+        v.getWave().repaintFigure();
+        ASSERT_FALSE (requested->area.isEmpty());
+        EXPECT_FALSE (requested->area.containsRectangle (v.getKnob().getBounds())) << "the knob's middle is left out";
+        paintRequested();
+        EXPECT_TRUE (testing_support::samePixels (screen, testing_support::paintOffscreen (v, scale)));
+
+        // The knob's own repaint, which cuts through the figure.
+        v.getKnob().setValue (88.0, juce::sendNotificationSync);
+        paintRequested();
+        EXPECT_TRUE (testing_support::samePixels (screen, testing_support::paintOffscreen (v, scale)));
     }
 }
 
