@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <utility>
 #include <vector>
 
 /** A picture of drawing that changes only with the layout: rendered once at
@@ -17,8 +18,17 @@ public:
     template <typename DrawContent>
     void draw (juce::Graphics& g, juce::Rectangle<float> area, DrawContent&& drawContent)
     {
-        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        update (g.getInternalContext().getPhysicalPixelScaleFactor(), area, std::forward<DrawContent> (drawContent));
+        composite (g);
+    }
 
+    /** The picture of what drawContent draws inside area at scale physical
+        pixels per logical pixel, built first when it was invalidated or the
+        scale changed. It is premultiplied ARGB; getPictureOrigin says where
+        its top-left pixel lies. */
+    template <typename DrawContent>
+    const juce::Image& update (float scale, juce::Rectangle<float> area, DrawContent&& drawContent)
+    {
         if (! picture.isValid() || ! juce::exactlyEqual (scale, pictureScale))
         {
             pictureScale = scale;
@@ -34,8 +44,11 @@ public:
             findDrawnBands();
         }
 
-        composite (g);
+        return picture;
     }
+
+    /** Where the picture's top-left pixel lies, in physical pixels. */
+    juce::Point<int> getPictureOrigin() const noexcept { return pictureArea.getPosition(); }
 
 private:
     /** Splits the picture into bands of rows, each narrowed to its drawn pixels. */

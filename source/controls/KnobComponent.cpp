@@ -380,6 +380,7 @@ void KnobComponent::resized()
     valueArcsValue.reset();
     bodyLayer.invalidate();
     capLayer.invalidate();
+    faceLayer.invalidate();
 
     valueFont = fonts->getFont ("Glory-ExtraBold", "Glory", textHeight * r);
     valueFont.setHeight (juce::jmax (textHeight * r, 0.1f));
@@ -416,20 +417,29 @@ void KnobComponent::updateValueArcs (double value)
     boostArc = p > 1.0f && overSweep > 0.01f ? arcOutline (centre, r, boostStart, overSweep, thickness) : juce::Path();
 }
 
-void KnobComponent::paint (juce::Graphics& g)
+namespace
 {
-    if (radius <= 0.0f)
-        return;
+/** Room for the drop shadows, which reach about 2.5 times their radius past the path. */
+float shadowMarginFor (float radius) noexcept
+{
+    return 0.25f * radius + 2.0f;
+}
 
-    const auto value = getValue();
-    const auto p = (float) value / 100.0f;
-    const auto glowColour = palette.blue7.interpolatedWith (palette.blue9, glowAmount (p));
-    const auto holding = gateState == GateState::holding;
+/** Whether a picture built at this many physical pixels per logical pixel lands on whole pixels. */
+bool landsOnWholePixels (float physicalScale) noexcept
+{
+    return physicalScale >= 1.0f && juce::exactlyEqual (physicalScale, std::round (physicalScale));
+}
+} // namespace
 
-    // Room for the drop shadows, which reach about 2.5 times their radius past the path.
-    const auto shadowMargin = 0.25f * radius + 2.0f;
+juce::Rectangle<float> KnobComponent::getFaceArea() const noexcept
+{
+    return bodyPath.getBounds().expanded (shadowMarginFor (radius));
+}
 
-    bodyLayer.draw (g, bodyPath.getBounds().expanded (shadowMargin), [this] (juce::Graphics& layer)
+void KnobComponent::paintFace (juce::Graphics& g, double value)
+{
+    bodyLayer.draw (g, getFaceArea(), [this] (juce::Graphics& layer)
     {
         bodyShadow.render (layer, bodyPath);
         layer.setColour (palette.blue1);
@@ -447,7 +457,7 @@ void KnobComponent::paint (juce::Graphics& g)
     g.setColour (palette.blue9);
     g.fillPath (boostArc);
 
-    capLayer.draw (g, capPath.getBounds().expanded (shadowMargin), [this] (juce::Graphics& layer)
+    capLayer.draw (g, capPath.getBounds().expanded (shadowMarginFor (radius)), [this] (juce::Graphics& layer)
     {
         capShadow.render (layer, capPath);
         layer.setColour (palette.blue0);
@@ -455,6 +465,58 @@ void KnobComponent::paint (juce::Graphics& g)
         layer.setColour (palette.blue4);
         layer.fillPath (capRing);
     });
+}
+
+void KnobComponent::forgetFaceOfOtherValue (double value)
+{
+    if (faceValue != value)
+    {
+        faceLayer.invalidate();
+        faceValue = value;
+    }
+}
+
+KnobComponent::Face KnobComponent::getFaceAt (float physicalScale)
+{
+    if (radius <= 0.0f || ! landsOnWholePixels (physicalScale))
+        return {};
+
+    const auto value = getValue();
+    forgetFaceOfOtherValue (value);
+    const auto& picture = faceLayer.update (physicalScale, getFaceArea(), [this, value] (juce::Graphics& g) { paintFace (g, value); });
+    return { picture, faceLayer.getPictureOrigin() };
+}
+
+void KnobComponent::setFacePaintedBehind (bool on)
+{
+    facePaintedBehind = on;
+    repaint();
+}
+
+void KnobComponent::paint (juce::Graphics& g)
+{
+    if (radius <= 0.0f)
+        return;
+
+    const auto value = getValue();
+    const auto p = (float) value / 100.0f;
+    const auto glowColour = palette.blue7.interpolatedWith (palette.blue9, glowAmount (p));
+    const auto holding = gateState == GateState::holding;
+
+    // Where the face's picture lands on whole pixels, the face is that
+    // picture, whoever draws it: the arcs and the cap lie on the body's
+    // opaque disc, so the picture blended over anything gives what drawing
+    // the three over it gives. Elsewhere it would be resampled, and the face
+    // is drawn afresh.
+    if (! landsOnWholePixels (g.getInternalContext().getPhysicalPixelScaleFactor()))
+    {
+        paintFace (g, value);
+    }
+    else if (! facePaintedBehind)
+    {
+        forgetFaceOfOtherValue (value);
+        faceLayer.draw (g, getFaceArea(), [this, value] (juce::Graphics& face) { paintFace (face, value); });
+    }
 
     {
         const auto angle = valueToAngle (p) + (holding ? shake * maxShakeAngle * dotShakeIntensity : 0.0f);

@@ -21,7 +21,8 @@
     as wheel notches do, and through the same stop. Double-clicking, or
     Return, opens a field for typing the value. Ctrl-drag (Cmd-drag on macOS)
     moves it finely. Paints itself completely, with a ring around it while it
-    has the keyboard focus. */
+    has the keyboard focus, unless what lies behind it draws its face
+    (setFacePaintedBehind). */
 class KnobComponent : public juce::Slider,
                       public juce::Timer
 {
@@ -61,6 +62,25 @@ public:
         lies behind it never shows. */
     juce::Rectangle<float> getOpaqueArea() const noexcept;
 
+    /** The knob's face: its body and cap with their shadows, and the value
+        arcs, as a premultiplied ARGB picture, with the place of its top-left
+        pixel in the knob's physical pixels. */
+    struct Face
+    {
+        juce::Image picture;
+        juce::Point<int> origin;
+    };
+
+    /** The face at physicalScale physical pixels per logical pixel; empty
+        unless that is a whole number, where the picture lands on whole pixels. */
+    Face getFaceAt (float physicalScale);
+
+    /** With this on, whatever lies behind the knob draws its face (getFaceAt)
+        wherever there is one, so that it can blend it with its own pixels:
+        the knob then paints only its dot, its value and its focus ring
+        there. Either way, the face's pixels are those of the picture. */
+    void setFacePaintedBehind (bool);
+
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -97,6 +117,11 @@ private:
     /** Rebuilds the value arcs when the value moved since they were built. */
     void updateValueArcs (double value);
 
+    /** The area the face covers, its shadows included. */
+    juce::Rectangle<float> getFaceArea() const noexcept;
+    void paintFace (juce::Graphics&, double value);
+    void forgetFaceOfOtherValue (double value);
+
     tvui::Palette palette;
     tvui::DropShadow bodyShadow;
     tvui::DropShadow capShadow;
@@ -113,6 +138,9 @@ private:
     juce::Path bodyRing, capRing, track, boostTrack;
     // What lies below the value arcs and what covers them change only with the layout.
     CachedLayer bodyLayer, capLayer;
+    CachedLayer faceLayer; // both, with the value arcs between them, for getFaceAt
+    std::optional<double> faceValue; // the value faceLayer shows
+    bool facePaintedBehind = false;
     juce::Path valueArc, boostArc;
     std::optional<double> valueArcsValue; // the value valueArc and boostArc show
     juce::Font valueFont { juce::FontOptions() };

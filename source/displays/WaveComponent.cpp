@@ -1,7 +1,5 @@
 #include "displays/WaveComponent.h"
 
-#include "displays/RgbBlend.h"
-
 #include <cstring>
 
 namespace
@@ -208,6 +206,12 @@ void WaveComponent::setBackdrop (Backdrop newBackdrop)
     repaint();
 }
 
+void WaveComponent::setFront (std::function<FrontPicture (float)> pictureAt)
+{
+    front = std::move (pictureAt);
+    repaint();
+}
+
 void WaveComponent::paint (juce::Graphics& g)
 {
     if (getWidth() <= 0 || getHeight() <= 0)
@@ -233,8 +237,14 @@ void WaveComponent::paint (juce::Graphics& g)
         backdrop.paint (g);
     }
 
-    g.excludeClipRegion (hiddenArea);
-    shownArea = drawFigure (g).getIntersection (getLocalBounds());
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.excludeClipRegion (hiddenArea);
+        shownArea = drawFigure (g).getIntersection (getLocalBounds());
+    }
+
+    if (const auto inFront = front != nullptr ? front (physicalScale) : FrontPicture(); inFront.picture.isValid())
+        g.drawImageTransformed (inFront.picture, juce::AffineTransform::translation (inFront.origin.toFloat()).scaled (1.0f / physicalScale));
 }
 
 juce::Rectangle<int> WaveComponent::drawFigure (juce::Graphics& g)
@@ -277,6 +287,7 @@ juce::Rectangle<int> WaveComponent::blendFigure (juce::Graphics& g, const juce::
     if (scratch.getBounds() != picture.getBounds())
         scratch = juce::Image (juce::Image::RGB, picture.getWidth(), picture.getHeight(), false, juce::SoftwareImageType());
 
+    const auto inFront = front != nullptr ? front ((float) physicalScale) : FrontPicture();
     juce::Rectangle<int> area;
 
     {
@@ -338,12 +349,27 @@ juce::Rectangle<int> WaveComponent::blendFigure (juce::Graphics& g, const juce::
 
         if (! copied)
             copyPicture();
+
+        if (inFront.picture.isValid())
+        {
+            if (inFront.picture != frontSource)
+            {
+                frontOverlay = RgbOverlay (inFront.picture);
+                frontSource = inFront.picture;
+            }
+
+            // Where the picture is opaque, the figure's repaints leave it be.
+            frontOverlay.blendOver (out, inFront.origin, pixels,
+                                    g.clipRegionIntersects (hiddenArea) ? juce::Rectangle<int>() : hiddenArea * physicalScale);
+        }
     }
 
-    // The knob covers the hidden area: nothing is copied there. Only the
-    // clip's part of the picture is handed over, so that JUCE does not
-    // build its outline for the whole picture.
-    g.excludeClipRegion (hiddenArea);
+    // Without a picture in front, nothing is drawn in the hidden area: leave
+    // it to what covers it. Only the clip's part of the picture is handed
+    // over, so that JUCE does not build its outline for the whole picture.
+    if (! inFront.picture.isValid())
+        g.excludeClipRegion (hiddenArea);
+
     g.drawImageTransformed (scratch.getClippedImage (pixels),
                             juce::AffineTransform::translation ((float) pixels.getX(), (float) pixels.getY())
                                 .scaled (1.0f / (float) physicalScale));

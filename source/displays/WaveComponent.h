@@ -1,5 +1,6 @@
 #pragma once
 
+#include "displays/RgbBlend.h"
 #include "displays/WaveOutlines.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -38,10 +39,11 @@ std::vector<WaveLayer> makeFigureLayers();
 
     Given a backdrop (what lies beneath it), the wave paints that itself and
     is opaque: at a whole-number display scale it blends the figure straight
-    into a copy of the backdrop's picture, many pixels at a time, and copies
-    the result to the screen in one go; at other scales it paints the
-    backdrop and draws the figure over it. Without one it draws the figure
-    over whatever lies beneath. */
+    into a copy of the backdrop's picture, many pixels at a time, with the
+    picture of what lies in front of it (setFront) over it, and copies the
+    result to the screen in one go; at other scales it paints the backdrop
+    and draws the figure over it. Without one it draws the figure over
+    whatever lies beneath. */
 class WaveComponent final : public juce::Component
 {
 public:
@@ -69,6 +71,21 @@ public:
     };
 
     void setBackdrop (Backdrop);
+
+    /** A picture of something in front of the figure (premultiplied ARGB, at
+        the display's pixel scale) and where its top-left pixel lies, in the
+        component's physical pixels. */
+    struct FrontPicture
+    {
+        juce::Image picture;
+        juce::Point<int> origin;
+    };
+
+    /** Something in front of the figure that the wave draws over it, at the
+        display scales pictureAt gives a picture for; the hidden area must lie
+        where that picture is opaque. With a backdrop at a whole-number display
+        scale it is blended into the same pixels as the figure. */
+    void setFront (std::function<FrontPicture (float physicalScale)> pictureAt);
 
     /** The average colour of stops, hue-rotated by hueShiftDegrees, with its
         alpha multiplied by opacity. */
@@ -116,6 +133,9 @@ private:
 
     juce::Path layerPath, strokeOutline; // reused, so frames do not reallocate them
     Backdrop backdrop;
+    std::function<FrontPicture (float)> front;
+    juce::Image frontSource; // the front picture frontOverlay was made from
+    RgbOverlay frontOverlay;
     juce::Image scratch; // the backdrop with the figure blended in, as big as the backdrop
     juce::Rectangle<int> hiddenArea;
     juce::Rectangle<int> shownArea; // what the figure covers on screen, or will after the pending paint

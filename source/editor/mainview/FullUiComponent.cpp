@@ -75,6 +75,15 @@ FullUiComponent::FullUiComponent (const tvui::Palette& p, MainViewEnvironment en
                             background.draw (g);
                         } });
 
+    // The figure lies behind the knob: the wave blends the knob's face over
+    // it in the same pixels, and the knob adds its dot, value and focus ring.
+    wave.setFront ([this] (float physicalScale) -> WaveComponent::FrontPicture
+    {
+        const auto face = knob.getFaceAt (physicalScale);
+        const auto knobPixels = (knob.getPosition() - wave.getPosition()) * juce::roundToInt (physicalScale);
+        return { face.picture, face.origin + knobPixels };
+    });
+
     knob.setTitle ("Mix");
     gainSlider.setTitle ("Output gain");
     meter.setTitle ("Output level");
@@ -103,6 +112,7 @@ FullUiComponent::FullUiComponent (const tvui::Palette& p, MainViewEnvironment en
         const auto softStopOn = settings->getBoolValue (softStopKey, true);
 
         wave.setVisible (knobAnimationOn);
+        knob.setFacePaintedBehind (knobAnimationOn);
         menu.setKnobAnimationEnabled (knobAnimationOn);
         knob.setSoftStopEnabled (softStopOn);
         menu.setSoftStopEnabled (softStopOn);
@@ -114,6 +124,7 @@ FullUiComponent::FullUiComponent (const tvui::Palette& p, MainViewEnvironment en
     {
         knobAnimationOn = on;
         wave.setVisible (on);
+        knob.setFacePaintedBehind (on);
         menu.setKnobAnimationEnabled (on);
         repaint();
         writeBoolSetting (knobAnimationKey, on);

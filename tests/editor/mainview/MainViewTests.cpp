@@ -345,6 +345,26 @@ void moveFigure (WaveComponent& wave)
     }
 }
 
+TEST_F (MainView, TheKnobsFaceIsTheSameWhetherTheFigureBlendsItOrTheKnobPaintsIt)
+{
+    // The figure blends the face at whole-number scales; at 1.5 the knob paints it either way.
+    for (const auto scale : { 1.0f, 2.0f, 1.5f })
+        for (const auto value : { 0.0, 73.0, 118.0 })
+        {
+            SCOPED_TRACE ("scale " + juce::String (scale) + ", value " + juce::String (value));
+            auto& v = makeView();
+            moveFigure (v.getWave());
+            v.getKnob().setValue (50.0, juce::sendNotificationSync);
+            testing_support::paintOffscreen (v, scale); // the face at another value first
+            v.getKnob().setValue (value, juce::sendNotificationSync);
+            const auto blended = testing_support::paintOffscreen (v, scale);
+
+            v.getWave().setFront (nullptr);
+            v.getKnob().setFacePaintedBehind (false);
+            EXPECT_TRUE (testing_support::samePixels (testing_support::paintOffscreen (v, scale), blended));
+        }
+}
+
 TEST_F (MainView, RepaintingWhatAFrameAsksForLeavesThePictureAWholePaintGives)
 {
     // At whole-number scales, where the figure is blended (JUCE's own fills
@@ -380,7 +400,7 @@ TEST_F (MainView, RepaintingWhatAFrameAsksForLeavesThePictureAWholePaintGives)
         paintRequested();
         EXPECT_TRUE (testing_support::samePixels (screen, testing_support::paintOffscreen (v, scale)));
 
-        // The knob's own repaint, which cuts through the figure.
+        // The knob's own repaint: its face shows the new value.
         v.getKnob().setValue (88.0, juce::sendNotificationSync);
         paintRequested();
         EXPECT_TRUE (testing_support::samePixels (screen, testing_support::paintOffscreen (v, scale)));
@@ -416,6 +436,14 @@ TEST_F (MainView, TheNoticeFitsItsTextAndStaysOnTheCanvasForAnyVersion)
 
 TEST_F (MainView, TheMenuTogglesApplyAtOnceAndAreRemembered)
 {
+    // Without the figure behind it, the knob paints its face itself.
+    const auto knobPaintsItsFace = [] (FullUiComponent& v)
+    {
+        const auto shown = testing_support::paintOffscreen (v);
+        v.getKnob().setFacePaintedBehind (false);
+        return testing_support::samePixels (testing_support::paintOffscreen (v), shown);
+    };
+
     {
         auto& v = makeView();
         EXPECT_TRUE (v.getWave().isVisible());
@@ -434,6 +462,7 @@ TEST_F (MainView, TheMenuTogglesApplyAtOnceAndAreRemembered)
         EXPECT_FALSE (v.getWave().isVisible());
         EXPECT_FALSE (v.isKnobAnimationOn());
         EXPECT_FALSE (openUserSettings()->getBoolValue ("knobAnimationEnabled", true));
+        EXPECT_TRUE (knobPaintsItsFace (v));
 
         clickItem ("Soft stop at 100%");
         EXPECT_FALSE (openUserSettings()->getBoolValue ("softStopAt100Enabled", true));
@@ -443,6 +472,7 @@ TEST_F (MainView, TheMenuTogglesApplyAtOnceAndAreRemembered)
     auto& next = makeView();
     EXPECT_FALSE (next.getWave().isVisible());
     EXPECT_FALSE (next.isKnobAnimationOn());
+    EXPECT_TRUE (knobPaintsItsFace (next));
 }
 
 TEST_F (MainView, TheMenuLinksOpenTheirPagesAndLeaveTheMenuOpen)
