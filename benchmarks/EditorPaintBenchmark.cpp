@@ -1,4 +1,5 @@
 #include "common/PrivateSettingsFolder.h"
+#include "common/RepaintRecorder.h"
 #include "editor/shell/AudioProcessorEditor.h"
 #include "processor/AudioProcessor.h"
 #include "FigureAnimation.h"
@@ -66,23 +67,26 @@ void canvasPaintMovingGlow (benchmark::State& state)
 BENCHMARK (canvasPaintMovingGlow)->Unit (benchmark::kMicrosecond);
 
 /** One frame of the figure as the editor shows it, with the canvas beneath
-    it, where the frame repaints (where the figure was and is): around the
-    knob, whose body hides the figure's middle. */
+    it and the knob's face over it, where the frame repaints (where the
+    figure was and is): around the knob, whose body hides the figure's
+    middle. */
 void editorWaveFrame (benchmark::State& state)
 {
     OffscreenEditor fixture;
     fixture.paint();
     auto& wave = fixture.editor.getMainView()->getWave();
+    auto* requested = new RepaintRecorder (wave); // owned by the wave
+    wave.setCachedComponentImage (requested);
     auto frame = 0;
 
     for (auto _ : state)
     {
-        // Repainted where the figure was and is.
-        const auto before = wave.getFigureArea();
+        requested->area.clear();
         animateFigure (wave, frame);
+        wave.repaintFigure();
         juce::Graphics g (fixture.canvas);
         g.setOrigin (wave.getPosition());
-        g.reduceClipRegion (before.getUnion (wave.getFigureArea()));
+        g.reduceClipRegion (requested->area);
         wave.paintEntireComponent (g, false);
         benchmark::DoNotOptimize (fixture.canvas.getPixelAt (400, 300));
     }
