@@ -518,6 +518,11 @@ void KnobComponent::paint (juce::Graphics& g)
         faceLayer.draw (g, getFaceArea(), [this, value] (juce::Graphics& face) { paintFace (face, value); });
     }
 
+    // The dot and the value lie on the cap: the figure's repaints around the
+    // knob's middle leave them be, and they cost a table of every clipped row.
+    const auto capShown = g.clipRegionIntersects (capPath.getBounds().getSmallestIntegerContainer());
+
+    if (capShown)
     {
         const auto angle = valueToAngle (p) + (holding ? shake * maxShakeAngle * dotShakeIntensity : 0.0f);
         const auto distance = dotDistance * radius;
@@ -538,7 +543,7 @@ void KnobComponent::paint (juce::Graphics& g)
                            .withCentre (centre), thickness);
     }
 
-    if (valueEditor.isOpen())
+    if (! capShown || valueEditor.isOpen())
         return;
 
     auto textBox = juce::Rectangle<float> (2.0f * capRadius * radius, capRadius * radius).withCentre (centre);
