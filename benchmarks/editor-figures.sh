@@ -2,7 +2,8 @@
 # The editor's cost, best taken on an otherwise idle machine:
 #   1. the paint benchmarks, median of three runs each: the figure alone
 #      (waveFrame), over a backdrop (waveFrameOverBackdrop), as the editor
-#      shows it with the canvas beneath it (editorWaveFrame), a frame with
+#      shows it with the canvas beneath it and the knob's face over it
+#      (editorWaveFrame), a frame with
 #      its repaint with set display values (wholeFrame) and while the demo
 #      plays through the processor (liveFrame), a full paint
 #      (editorPaintSteady);
