@@ -318,10 +318,13 @@ void blendSolidColour (const juce::Image::BitmapData& below, const juce::Image::
 }
 
 //==============================================================================
-RgbOverlay::RgbOverlay (const juce::Image& argbPicture)
-    : width (argbPicture.getWidth()), height (argbPicture.getHeight())
+void RgbOverlay::setPicture (const juce::Image& argbPicture)
 {
     jassert (argbPicture.getFormat() == juce::Image::ARGB);
+    width = argbPicture.getWidth();
+    height = argbPicture.getHeight();
+
+    // Only the drawn columns are written, and only they are ever read.
     const auto numBytes = (size_t) (width * height * bytesPerPixel);
     colour.resize (numBytes);
     alpha.resize (numBytes);
@@ -331,27 +334,28 @@ RgbOverlay::RgbOverlay (const juce::Image& argbPicture)
 
     for (int y = 0; y < height; ++y)
     {
-        auto first = width, end = 0;
-        auto* colourBytes = colour.data() + (size_t) (y * width * bytesPerPixel);
-        auto* alphaBytes = alpha.data() + (size_t) (y * width * bytesPerPixel);
+        const auto* line = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
 
-        for (int x = 0; x < width; ++x, colourBytes += bytesPerPixel, alphaBytes += bytesPerPixel)
+        // A pixel of all zeros leaves what lies beneath as it is.
+        auto first = 0, end = width;
+
+        while (first < end && line[first].getNativeARGB() == 0)
+            ++first;
+
+        while (end > first && line[end - 1].getNativeARGB() == 0)
+            --end;
+
+        drawnColumns[(size_t) y] = { first, end };
+        auto* colourBytes = colour.data() + (size_t) ((y * width + first) * bytesPerPixel);
+        auto* alphaBytes = alpha.data() + (size_t) ((y * width + first) * bytesPerPixel);
+
+        for (auto x = first; x < end; ++x, colourBytes += bytesPerPixel, alphaBytes += bytesPerPixel)
         {
-            const auto& pixel = *reinterpret_cast<const juce::PixelARGB*> (pixels.getPixelPointer (x, y));
             juce::PixelRGB rgb;
-            rgb.set (pixel);
+            rgb.set (line[x]);
             std::memcpy (colourBytes, &rgb, bytesPerPixel);
-            std::memset (alphaBytes, pixel.getAlpha(), bytesPerPixel);
-
-            // A pixel of all zeros leaves what lies beneath as it is.
-            if (pixel.getNativeARGB() != 0)
-            {
-                first = std::min (first, x);
-                end = x + 1;
-            }
+            alphaBytes[0] = alphaBytes[1] = alphaBytes[2] = line[x].getAlpha();
         }
-
-        drawnColumns[(size_t) y] = first < end ? juce::Range<int> (first, end) : juce::Range<int>();
     }
 }
 

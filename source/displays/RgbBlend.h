@@ -27,8 +27,8 @@ void blendSolidColour (const juce::Image::BitmapData& below, const juce::Image::
 class RgbOverlay
 {
 public:
-    RgbOverlay() = default;
-    explicit RgbOverlay (const juce::Image& argbPicture);
+    /** Takes a new picture, keeping the storage of the last. */
+    void setPicture (const juce::Image& argbPicture);
 
     /** Blends the picture, its top-left pixel at origin, over rgbPixels within
         area, leaving out the pixels of leftOut (all in rgbPixels'

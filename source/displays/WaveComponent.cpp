@@ -354,7 +354,7 @@ juce::Rectangle<int> WaveComponent::blendFigure (juce::Graphics& g, const juce::
         {
             if (inFront.picture != frontSource)
             {
-                frontOverlay = RgbOverlay (inFront.picture);
+                frontOverlay.setPicture (inFront.picture);
                 frontSource = inFront.picture;
             }
 

@@ -123,13 +123,13 @@ namespace
 {
 /** A premultiplied picture with every kind of pixel: clear margins, opaque
     and translucent ones, alpha 1 and 254, and noise. */
-juce::Image overlayPicture()
+juce::Image overlayPicture (int width, int height, int seed)
 {
-    juce::Image picture (juce::Image::ARGB, 90, 70, true, juce::SoftwareImageType());
-    juce::Random random (11);
+    juce::Image picture (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    juce::Random random (seed);
 
-    for (int y = 6; y < 64; ++y)
-        for (int x = 9 + y % 7; x < 84 - y % 5; ++x)
+    for (int y = 6; y < height - 6; ++y)
+        for (int x = 9 + y % 7; x < width - 6 - y % 5; ++x)
         {
             const auto kind = random.nextInt (4);
             const auto alpha = kind == 0 ? 255 : kind == 1 ? 1 + random.nextInt (254) : kind == 2 ? 254 : random.nextInt (256);
@@ -143,8 +143,11 @@ juce::Image overlayPicture()
 
 TEST (RgbBlend, AnOverlayBlendsEveryPixelExactlyAsJuceDrawsThePicture)
 {
-    const auto picture = overlayPicture();
-    const RgbOverlay overlay (picture);
+    // Set over a larger picture first: what it leaves in the storage must not show.
+    RgbOverlay overlay;
+    overlay.setPicture (overlayPicture (130, 95, 12));
+    const auto picture = overlayPicture (90, 70, 11);
+    overlay.setPicture (picture);
     const auto backdrop = noisyPicture (160, 120, 5);
 
     // Inside, over every edge, and with the area cutting it.
