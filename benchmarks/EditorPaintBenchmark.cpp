@@ -42,6 +42,37 @@ void editorPaintSteady (benchmark::State& state)
 }
 BENCHMARK (editorPaintSteady)->Unit (benchmark::kMicrosecond);
 
+/** A frame in which the mix knob turns, as a drag or automation turns it
+    below 100 %: the repaint the knob asks for, painted as a window would at
+    the display scale "scale" (1 or 2). */
+void knobTurnFrame (benchmark::State& state)
+{
+    OffscreenEditor fixture;
+    const auto scale = (float) state.range (0);
+    juce::Image screen (juce::Image::ARGB, juce::roundToInt (800.0f * scale), juce::roundToInt (572.0f * scale), true);
+    auto& knob = fixture.editor.getMainView()->getKnob();
+    fixture.editor.setVisible (true);
+    auto* requested = new RepaintRecorder (fixture.editor); // owned by the editor
+    fixture.editor.setCachedComponentImage (requested);
+    auto higher = false;
+
+    for (auto _ : state)
+    {
+        higher = ! higher;
+        requested->area.clear();
+        knob.setValue (higher ? 41.0 : 40.0, juce::dontSendNotification);
+
+        auto pixels = requested->area;
+        pixels.transformAll (juce::AffineTransform::scale (scale));
+        juce::Graphics g (screen);
+        g.reduceClipRegion (pixels);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        fixture.editor.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (screen.getPixelAt (400, 300));
+    }
+}
+BENCHMARK (knobTurnFrame)->Arg (1)->Arg (2)->ArgName ("scale")->Unit (benchmark::kMicrosecond);
+
 /** The canvas's paint (the figure and what lies beneath it) while the mix
     knob moves through the overdrive range, as automation moves it: every
     frame blends a new glow and paints the canvas picture again. */
