@@ -467,23 +467,37 @@ void KnobComponent::paintFace (juce::Graphics& g, double value)
     });
 }
 
-void KnobComponent::forgetFaceOfOtherValue (double value)
+KnobComponent::Face KnobComponent::getFaceAt (float physicalScale)
 {
+    const auto value = getValue();
+
+    // While the value moves, the knob paints its face itself, which costs
+    // less than a new picture every frame; the face is handed out once the
+    // value stays put from one paint to the next.
+    const auto resting = valueAtLastAsk == value;
+    valueAtLastAsk = value;
+
+    if (radius <= 0.0f || ! landsOnWholePixels (physicalScale) || ! resting)
+    {
+        faceHandedOutFor.reset();
+        return {};
+    }
+
     if (faceValue != value)
     {
         faceLayer.invalidate();
         faceValue = value;
     }
-}
 
-KnobComponent::Face KnobComponent::getFaceAt (float physicalScale)
-{
-    if (radius <= 0.0f || ! landsOnWholePixels (physicalScale))
-        return {};
-
-    const auto value = getValue();
-    forgetFaceOfOtherValue (value);
     const auto& picture = faceLayer.update (physicalScale, getFaceArea(), [this, value] (juce::Graphics& g) { paintFace (g, value); });
+
+    // The knob's middle, which the figure's frames leave be, takes the face's pixels too.
+    if (faceHandedOutFor != value)
+    {
+        faceHandedOutFor = value;
+        repaint();
+    }
+
     return { picture, faceLayer.getPictureOrigin() };
 }
 
@@ -503,20 +517,10 @@ void KnobComponent::paint (juce::Graphics& g)
     const auto glowColour = palette.blue7.interpolatedWith (palette.blue9, glowAmount (p));
     const auto holding = gateState == GateState::holding;
 
-    // Where the face's picture lands on whole pixels, the face is that
-    // picture, whoever draws it: the arcs and the cap lie on the body's
-    // opaque disc, so the picture blended over anything gives what drawing
-    // the three over it gives. Elsewhere it would be resampled, and the face
-    // is drawn afresh.
-    if (! landsOnWholePixels (g.getInternalContext().getPhysicalPixelScaleFactor()))
-    {
+    // What lies behind asks for the face before the knob paints: when it got
+    // one for this value, it has drawn it.
+    if (! (facePaintedBehind && faceHandedOutFor == value))
         paintFace (g, value);
-    }
-    else if (! facePaintedBehind)
-    {
-        forgetFaceOfOtherValue (value);
-        faceLayer.draw (g, getFaceArea(), [this, value] (juce::Graphics& face) { paintFace (face, value); });
-    }
 
     // The dot and the value lie on the cap: the figure's repaints around the
     // knob's middle leave them be, and they cost a table of every clipped row.

@@ -71,14 +71,18 @@ public:
         juce::Point<int> origin;
     };
 
-    /** The face at physicalScale physical pixels per logical pixel; empty
-        unless that is a whole number, where the picture lands on whole pixels. */
+    /** The face at physicalScale physical pixels per logical pixel, for what
+        lies behind the knob to draw as it paints; empty unless that is a
+        whole number, where the picture lands on whole pixels, and while the
+        value moves (it must be what it was at the last call). The picture
+        blended over anything gives what the knob's own painting of the face
+        gives, but for the smoothed edges of the value arcs, which may differ
+        by a level: the picture lies elsewhere on the pixel grid. */
     Face getFaceAt (float physicalScale);
 
-    /** With this on, whatever lies behind the knob draws its face (getFaceAt)
-        wherever there is one, so that it can blend it with its own pixels:
-        the knob then paints only its dot, its value and its focus ring
-        there. Either way, the face's pixels are those of the picture. */
+    /** With this on, whatever lies behind the knob asks for its face
+        (getFaceAt) before the knob paints, and draws it when it gets one: the
+        knob then paints only its dot, its value and its focus ring. */
     void setFacePaintedBehind (bool);
 
     void mouseDown (const juce::MouseEvent&) override;
@@ -120,7 +124,6 @@ private:
     /** The area the face covers, its shadows included. */
     juce::Rectangle<float> getFaceArea() const noexcept;
     void paintFace (juce::Graphics&, double value);
-    void forgetFaceOfOtherValue (double value);
 
     tvui::Palette palette;
     tvui::DropShadow bodyShadow;
@@ -140,6 +143,7 @@ private:
     CachedLayer bodyLayer, capLayer;
     CachedLayer faceLayer; // both, with the value arcs between them, for getFaceAt
     std::optional<double> faceValue; // the value faceLayer shows
+    std::optional<double> valueAtLastAsk, faceHandedOutFor; // of getFaceAt's calls
     bool facePaintedBehind = false;
     juce::Path valueArc, boostArc;
     std::optional<double> valueArcsValue; // the value valueArc and boostArc show

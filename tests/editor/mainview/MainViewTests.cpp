@@ -345,23 +345,44 @@ void moveFigure (WaveComponent& wave)
     }
 }
 
-TEST_F (MainView, TheKnobsFaceIsTheSameWhetherTheFigureBlendsItOrTheKnobPaintsIt)
+/** How many pixels differ between two pictures of one size, and by how much at most in any channel. */
+std::pair<int, int> differences (const juce::Image& a, const juce::Image& b)
 {
-    // The figure blends the face at whole-number scales; at 1.5 the knob paints it either way.
+    auto count = 0, largest = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            const auto difference = juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                                std::abs (p.getBlue() - q.getBlue()), std::abs (p.getAlpha() - q.getAlpha()));
+            count += difference > 0 ? 1 : 0;
+            largest = juce::jmax (largest, difference);
+        }
+
+    return { count, largest };
+}
+
+TEST_F (MainView, OnceTheKnobRestsTheFigureBlendsItsFaceAsTheKnobPaintsIt)
+{
     for (const auto scale : { 1.0f, 2.0f, 1.5f })
         for (const auto value : { 0.0, 73.0, 118.0 })
         {
             SCOPED_TRACE ("scale " + juce::String (scale) + ", value " + juce::String (value));
             auto& v = makeView();
             moveFigure (v.getWave());
-            v.getKnob().setValue (50.0, juce::sendNotificationSync);
-            testing_support::paintOffscreen (v, scale); // the face at another value first
             v.getKnob().setValue (value, juce::sendNotificationSync);
-            const auto blended = testing_support::paintOffscreen (v, scale);
 
-            v.getWave().setFront (nullptr);
-            v.getKnob().setFacePaintedBehind (false);
-            EXPECT_TRUE (testing_support::samePixels (testing_support::paintOffscreen (v, scale), blended));
+            // The value has just moved: the knob paints its face itself. Then it rests.
+            const auto byTheKnob = testing_support::paintOffscreen (v, scale);
+            const auto rested = testing_support::paintOffscreen (v, scale);
+            const auto wholeScale = ! juce::approximatelyEqual (scale, 1.5f);
+            EXPECT_EQ (v.getKnob().getFaceAt (scale).picture.isValid(), wholeScale) << "the figure took the face";
+
+            // Only the value arcs' smoothed edges may differ, by a level.
+            const auto [count, largest] = differences (rested, byTheKnob);
+            EXPECT_LE (largest, 1);
+            EXPECT_LT (count, 40);
         }
 }
 
@@ -385,11 +406,11 @@ TEST_F (MainView, RepaintingWhatAFrameAsksForLeavesThePictureAWholePaintGives)
             for (const auto& rectangle : requested->area)
                 pixels.add ((rectangle.toFloat() * scale).getSmallestIntegerContainer());
 
+            requested->area.clear(); // what the paint itself asks for waits for the next
             juce::Graphics g (screen);
             g.reduceClipRegion (pixels);
             g.addTransform (juce::AffineTransform::scale (scale));
             v.paintEntireComponent (g, false);
-            requested->area.clear();
         };
 
         requested->area.clear();
@@ -400,8 +421,14 @@ TEST_F (MainView, RepaintingWhatAFrameAsksForLeavesThePictureAWholePaintGives)
         paintRequested();
         EXPECT_TRUE (testing_support::samePixels (screen, testing_support::paintOffscreen (v, scale)));
 
-        // The knob's own repaint: its face shows the new value.
+        // The knob's own repaint: it paints its new face. At the next frame it
+        // rests, the figure blends its face, and it asks to be repainted so.
         v.getKnob().setValue (88.0, juce::sendNotificationSync);
+        paintRequested();
+        moveFigure (v.getWave());
+        v.getWave().repaintFigure();
+        paintRequested();
+        EXPECT_TRUE (requested->area.containsRectangle (v.getKnob().getBounds()));
         paintRequested();
         EXPECT_TRUE (testing_support::samePixels (screen, testing_support::paintOffscreen (v, scale)));
     }
