@@ -381,6 +381,7 @@ void KnobComponent::resized()
     bodyLayer.invalidate();
     capLayer.invalidate();
     faceLayer.invalidate();
+    valueAtLastAsk.reset(); // a live resize, like a moving value, would otherwise rebuild the face every frame
 
     valueFont = fonts->getFont ("Glory-ExtraBold", "Glory", textHeight * r);
     valueFont.setHeight (juce::jmax (textHeight * r, 0.1f));
@@ -471,9 +472,9 @@ KnobComponent::Face KnobComponent::getFaceAt (float physicalScale)
 {
     const auto value = getValue();
 
-    // While the value moves, the knob paints its face itself, which costs
-    // less than a new picture every frame; the face is handed out once the
-    // value stays put from one paint to the next.
+    // While the value moves (or the size), the knob paints its face itself,
+    // which costs less than a new picture every frame; the face is handed out
+    // once the value stays put from one paint to the next.
     const auto resting = valueAtLastAsk == value;
     valueAtLastAsk = value;
 
