@@ -75,8 +75,9 @@ FullUiComponent::FullUiComponent (const tvui::Palette& p, MainViewEnvironment en
                             background.draw (g);
                         } });
 
-    // The figure lies behind the knob: the wave blends the knob's face over
-    // it in the same pixels, and the knob adds its dot, value and focus ring.
+    // The figure lies behind the knob: while the knob's value rests, the wave
+    // blends the knob's face over the figure in the same pixels, and the knob
+    // adds its dot, value and focus ring.
     wave.setFront ([this] (float physicalScale) -> WaveComponent::FrontPicture
     {
         const auto face = knob.getFaceAt (physicalScale);
