@@ -288,6 +288,11 @@ TEST_F (FrameCallbackTest, NonFiniteValuesFromTheEngineDoNotFreezeTheFigure)
 
 TEST_F (FrameCallbackTest, AnIdleEditorRequestsNoRepaintAtAll)
 {
+    // The audio runs far faster than real time: as a bounce, each block waits
+    // for the pitch analysis of the ones before, so that on a busy machine no
+    // late result of the note lands in the silence.
+    audio.processor.setNonRealtime (true);
+
     // At a mix of 100, a note, then silence with the transport stopped.
     setParameter (audio.processor, "eqMix", 100.0f);
     play (2.0, [] (int, long long i) { return tone (196.0, i) + 0.2f * tone (1960.0, i); });
