@@ -1,5 +1,7 @@
 #include "displays/WaveComponent.h"
 
+#include "displays/ThinStroke.h"
+
 #include <cstring>
 
 namespace
@@ -180,6 +182,20 @@ void WaveComponent::repaintFigure()
         repaint (rectangle);
 }
 
+void WaveComponent::flattenOutline (const juce::AffineTransform& transform)
+{
+    // As finely as JUCE flattens a path it strokes.
+    flattenedOutline.clear();
+
+    for (juce::PathFlatteningIterator it (layerPath, transform); it.next();)
+    {
+        if (flattenedOutline.empty())
+            flattenedOutline.push_back ({ it.x1, it.y1 });
+
+        flattenedOutline.push_back ({ it.x2, it.y2 });
+    }
+}
+
 juce::Colour WaveComponent::fillColour (const WaveLayer& layer) const
 {
     const auto opacity = layer.fillOpacityOverride >= 0.0f ? layer.fillOpacityOverride : layer.fillOpacity;
@@ -342,8 +358,8 @@ juce::Rectangle<int> WaveComponent::blendFigure (juce::Graphics& g, const juce::
                 if (! copied)
                     copyPicture();
 
-                strokeType (layer).createStrokedPath (strokeOutline, layerPath, {}, (float) physicalScale);
-                blendSolidColour (out, juce::EdgeTable (tableArea, strokeOutline, toPixels), strokeColour (layer), hidden);
+                flattenOutline (toPixels);
+                blendThinStroke (out, flattenedOutline, strokeThickness (layer) * (float) physicalScale, strokeColour (layer), pixels, hidden);
             }
         }
 

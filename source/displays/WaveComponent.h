@@ -41,9 +41,10 @@ std::vector<WaveLayer> makeFigureLayers();
     is opaque: at a whole-number display scale it blends the figure straight
     into a copy of the backdrop's picture, many pixels at a time, with the
     picture of what lies in front of it (setFront) over it, and copies the
-    result to the screen in one go; at other scales it paints the backdrop
-    and draws the figure over it. Without one it draws the figure over
-    whatever lies beneath. */
+    result to the screen in one go; there its thin strokes are drawn pixel
+    by pixel (blendThinStroke), within a few levels of JUCE's. At other
+    scales it paints the backdrop and draws the figure over it. Without one
+    it draws the figure over whatever lies beneath. */
 class WaveComponent final : public juce::Component
 {
 public:
@@ -119,6 +120,9 @@ private:
     juce::Colour strokeColour (const WaveLayer&) const;
     juce::PathStrokeType strokeType (const WaveLayer&) const noexcept;
 
+    /** Flattens layerPath, transformed, into flattenedOutline. */
+    void flattenOutline (const juce::AffineTransform&);
+
     /** Draws the layers through g; returns the area they cover. */
     juce::Rectangle<int> drawFigure (juce::Graphics&);
 
@@ -131,7 +135,8 @@ private:
     float radius = 0.0f;
     bool layoutLocked = false;
 
-    juce::Path layerPath, strokeOutline; // reused, so frames do not reallocate them
+    juce::Path layerPath; // reused, so frames do not reallocate them
+    std::vector<juce::Point<float>> flattenedOutline; // layerPath in the picture's pixels, for its stroke
     Backdrop backdrop;
     std::function<FrontPicture (float)> front;
     juce::Image frontSource; // the front picture frontOverlay was made from

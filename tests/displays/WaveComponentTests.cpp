@@ -341,7 +341,7 @@ juce::Image noisyBackdrop (int width, int height)
 TEST (WaveComponent, OverABackdropPaintsThePictureWithTheFigureDrawnOverIt)
 {
     // The editor's figure, turned and morphed, partly hidden, repainted in part.
-    const auto makeWave = []
+    const auto makeWave = [] (bool withStrokes)
     {
         auto wave = std::make_unique<WaveComponent>();
         wave->layers = makeFigureLayers();
@@ -351,6 +351,9 @@ TEST (WaveComponent, OverABackdropPaintsThePictureWithTheFigureDrawnOverIt)
         {
             layer.rotation += 0.3f;
             layer.morph = 1.4f;
+
+            if (! withStrokes)
+                layer.strokeWidth = 0.0f;
         }
         wave->setHiddenArea ({ 120, 90, 60, 50 });
         return wave;
@@ -358,9 +361,9 @@ TEST (WaveComponent, OverABackdropPaintsThePictureWithTheFigureDrawnOverIt)
 
     const juce::Rectangle<int> repainted (20, 10, 230, 190);
 
-    for (const auto scale : { 1.0f, 2.0f, 1.5f })
+    for (const auto& [scale, withStrokes] : { std::pair { 1.0f, false }, { 2.0f, false }, { 1.0f, true }, { 2.0f, true }, { 1.5f, true } })
     {
-        SCOPED_TRACE (scale);
+        SCOPED_TRACE (testing::Message() << "scale " << scale << (withStrokes ? ", with strokes" : ", fills only"));
         const auto wholeScale = juce::approximatelyEqual (scale, std::round (scale));
         const auto picture = noisyBackdrop (juce::roundToInt (300.0f * scale), juce::roundToInt (220.0f * scale));
         const auto paintWithin = [&] (WaveComponent& wave, const std::function<void (juce::Graphics&)>& beneath)
@@ -375,7 +378,7 @@ TEST (WaveComponent, OverABackdropPaintsThePictureWithTheFigureDrawnOverIt)
         };
 
         // The reference: the picture drawn first, then the figure over it.
-        auto figureOnly = makeWave();
+        auto figureOnly = makeWave (withStrokes);
         auto expected = paintWithin (*figureOnly, [&] (juce::Graphics& g)
         {
             const juce::Graphics::ScopedSaveState state (g);
@@ -389,7 +392,7 @@ TEST (WaveComponent, OverABackdropPaintsThePictureWithTheFigureDrawnOverIt)
 
         // At a whole-number scale the figure is blended into the picture;
         // between whole pixels the backdrop paints itself.
-        auto overBackdrop = makeWave();
+        auto overBackdrop = makeWave (withStrokes);
         int pictureRequests = 0, paints = 0;
         overBackdrop->setBackdrop ({ [&] (int physicalScale) -> const juce::Image&
                                      {
@@ -408,7 +411,12 @@ TEST (WaveComponent, OverABackdropPaintsThePictureWithTheFigureDrawnOverIt)
         const auto painted = paintWithin (*overBackdrop, [] (juce::Graphics&) {});
         EXPECT_EQ (pictureRequests, wholeScale ? 1 : 0);
         EXPECT_EQ (paints, wholeScale ? 0 : 1);
-        EXPECT_TRUE (testing_support::samePixels (painted, expected));
+        // The fills exactly as JUCE fills them; the strokes, drawn pixel by
+        // pixel, within a few levels of JUCE's strokes.
+        if (wholeScale && withStrokes)
+            EXPECT_LE (testing_support::largestDifference (painted, expected), 16);
+        else
+            EXPECT_TRUE (testing_support::samePixels (painted, expected));
         EXPECT_EQ (overBackdrop->getFigureArea(), figureOnly->getFigureArea());
     }
 }

@@ -46,4 +46,25 @@ inline bool samePixels (const juce::Image& a, const juce::Image& b)
 
     return true;
 }
+/** The largest difference of a colour channel or alpha between two pictures
+    of the same size, in levels. */
+inline int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    jassert (a.getBounds() == b.getBounds());
+    auto largest = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+    {
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+
+            for (const auto difference : { p.getRed() - q.getRed(), p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue(),
+                                           p.getAlpha() - q.getAlpha() })
+                largest = juce::jmax (largest, std::abs (difference));
+        }
+    }
+
+    return largest;
+}
 } // namespace testing_support
