@@ -7,7 +7,7 @@
 namespace
 {
 constexpr float strokeReferenceRadius = 355.0f;
-constexpr float flatteningTolerance = 0.25f; // pixels between the curve and the lines that bound it
+constexpr float jointAllowance = 0.25f; // pixels a mitered joint may reach past half the stroke
 
 int toChannel (float fraction) noexcept
 {
@@ -116,11 +116,8 @@ float WaveComponent::strokeThickness (const WaveLayer& layer) const noexcept
     return layer.strokeWidth * radius / strokeReferenceRadius;
 }
 
-juce::Rectangle<int> WaveComponent::buildOutline (const WaveLayer& layer)
+void WaveComponent::buildPath (const WaveLayer& layer)
 {
-    if (layer.outline.empty())
-        return {};
-
     const auto size = layer.radiusScale * radius * layer.scale;
     const auto m = layer.morph * morphScale;
     const auto sinTheta = std::sin (layer.rotation);
@@ -138,35 +135,70 @@ juce::Rectangle<int> WaveComponent::buildOutline (const WaveLayer& layer)
     };
 
     layerPath.clear();
+
+    if (layer.outline.empty())
+        return;
+
     layerPath.startNewSubPath (map (layer.outlineStart));
 
     for (const auto& segment : layer.outline)
         layerPath.cubicTo (map (segment.control1), map (segment.control2), map (segment.end));
 
     layerPath.closeSubPath();
+}
 
-    // The curve's own bounds (the path's hold its control points, which reach
-    // further out), widened by half the stroke and a pixel for the smoothed edge.
-    auto left = centre.x, right = centre.x, top = centre.y, bottom = centre.y; // the outline runs around it
+const WaveComponent::FlatOutline& WaveComponent::getFlatOutline (size_t layerIndex, float physicalScale)
+{
+    const auto& layer = layers[layerIndex];
+    const FlatOutline::Key key { layer.outline.data(), layer.outline.size(), layer.outlineStart, layer.radiusScale, layer.scale,
+                                 layer.morph, layer.rotation, layer.strokeWidth, morphScale, centre, radius, physicalScale };
+    flatOutlines.resize (layers.size());
+    auto& flat = flatOutlines[layerIndex];
 
-    for (juce::PathFlatteningIterator it (layerPath, {}, flatteningTolerance); it.next();)
+    if (flat.key == key)
+        return flat;
+
+    flat.key = key;
+    flat.points.clear();
+    flat.covered = {};
+    buildPath (layer);
+
+    // As finely as JUCE flattens a path it fills or strokes at this scale.
+    for (juce::PathFlatteningIterator it (layerPath, juce::AffineTransform::scale (physicalScale)); it.next();)
     {
-        left = juce::jmin (left, it.x2);
-        right = juce::jmax (right, it.x2);
-        top = juce::jmin (top, it.y2);
-        bottom = juce::jmax (bottom, it.y2);
+        if (flat.points.empty())
+            flat.points.push_back ({ it.x1, it.y1 });
+
+        flat.points.push_back ({ it.x2, it.y2 });
     }
 
-    return juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom).expanded (0.5f * juce::jmax (0.0f, strokeThickness (layer)) + 1.0f + flatteningTolerance)
-        .getSmallestIntegerContainer();
+    if (flat.points.empty())
+        return flat;
+
+    // The outline runs around the centre; widened by half the stroke, a
+    // pixel for the smoothed edge and a little for the mitered joints.
+    auto left = centre.x, right = centre.x, top = centre.y, bottom = centre.y;
+
+    for (const auto point : flat.points)
+    {
+        left = juce::jmin (left, point.x / physicalScale);
+        right = juce::jmax (right, point.x / physicalScale);
+        top = juce::jmin (top, point.y / physicalScale);
+        bottom = juce::jmax (bottom, point.y / physicalScale);
+    }
+
+    flat.covered = juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom)
+                       .expanded (0.5f * juce::jmax (0.0f, strokeThickness (layer)) + 1.0f + jointAllowance)
+                       .getSmallestIntegerContainer();
+    return flat;
 }
 
 juce::Rectangle<int> WaveComponent::getFigureArea()
 {
     juce::Rectangle<int> area;
 
-    for (const auto& layer : layers)
-        area = area.getUnion (buildOutline (layer));
+    for (size_t i = 0; i < layers.size(); ++i)
+        area = area.getUnion (getFlatOutline (i, lastPhysicalScale).covered);
 
     return area.getIntersection (getLocalBounds());
 }
@@ -180,20 +212,6 @@ void WaveComponent::repaintFigure()
 
     for (const auto& rectangle : changed)
         repaint (rectangle);
-}
-
-void WaveComponent::flattenOutline (const juce::AffineTransform& transform)
-{
-    // As finely as JUCE flattens a path it strokes.
-    flattenedOutline.clear();
-
-    for (juce::PathFlatteningIterator it (layerPath, transform); it.next();)
-    {
-        if (flattenedOutline.empty())
-            flattenedOutline.push_back ({ it.x1, it.y1 });
-
-        flattenedOutline.push_back ({ it.x2, it.y2 });
-    }
 }
 
 juce::Colour WaveComponent::fillColour (const WaveLayer& layer) const
@@ -235,6 +253,7 @@ void WaveComponent::paint (juce::Graphics& g)
 
     const auto physicalScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto wholeScale = juce::roundToInt (physicalScale);
+    lastPhysicalScale = physicalScale;
 
     if (backdrop.pictureAt != nullptr && wholeScale >= 1 && juce::approximatelyEqual (physicalScale, (float) wholeScale))
     {
@@ -256,25 +275,27 @@ void WaveComponent::paint (juce::Graphics& g)
     {
         const juce::Graphics::ScopedSaveState state (g);
         g.excludeClipRegion (hiddenArea);
-        shownArea = drawFigure (g).getIntersection (getLocalBounds());
+        shownArea = drawFigure (g, physicalScale).getIntersection (getLocalBounds());
     }
 
     if (const auto inFront = front != nullptr ? front (physicalScale) : FrontPicture(); inFront.picture.isValid())
         g.drawImageTransformed (inFront.picture, juce::AffineTransform::translation (inFront.origin.toFloat()).scaled (1.0f / physicalScale));
 }
 
-juce::Rectangle<int> WaveComponent::drawFigure (juce::Graphics& g)
+juce::Rectangle<int> WaveComponent::drawFigure (juce::Graphics& g, float physicalScale)
 {
     juce::Rectangle<int> area;
 
-    for (const auto& layer : layers)
+    for (size_t i = 0; i < layers.size(); ++i)
     {
-        const auto covered = buildOutline (layer);
+        const auto& layer = layers[i];
+        const auto covered = getFlatOutline (i, physicalScale).covered;
 
         if (covered.isEmpty())
             continue;
 
         area = area.getUnion (covered);
+        buildPath (layer);
 
         if (! layer.fillStops.empty())
         {
@@ -309,7 +330,6 @@ juce::Rectangle<int> WaveComponent::blendFigure (juce::Graphics& g, const juce::
     {
         const juce::Image::BitmapData below (picture, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData out (scratch, juce::Image::BitmapData::readWrite);
-        const auto toPixels = juce::AffineTransform::scale ((float) physicalScale);
 
         // An edge table moves what lies right of it into its last column,
         // which then comes out a shade off: a column more keeps the figure
@@ -329,21 +349,30 @@ juce::Rectangle<int> WaveComponent::blendFigure (juce::Graphics& g, const juce::
             copied = true;
         };
 
-        for (const auto& layer : layers)
+        for (size_t i = 0; i < layers.size(); ++i)
         {
-            const auto covered = buildOutline (layer);
+            const auto& layer = layers[i];
+            const auto& outline = getFlatOutline (i, (float) physicalScale);
 
-            if (covered.isEmpty())
+            if (outline.covered.isEmpty())
                 continue;
 
-            area = area.getUnion (covered);
+            area = area.getUnion (outline.covered);
 
-            if (! covered.intersects (clip))
+            if (! outline.covered.intersects (clip))
                 continue;
 
             if (! layer.fillStops.empty())
             {
-                const juce::EdgeTable table (tableArea, layerPath, toPixels);
+                // The same lines JUCE's fill of the curves would flatten them into.
+                polygon.clear();
+                polygon.startNewSubPath (outline.points.front());
+
+                for (size_t p = 1; p < outline.points.size(); ++p)
+                    polygon.lineTo (outline.points[p]);
+
+                polygon.closeSubPath();
+                const juce::EdgeTable table (tableArea, polygon, {});
 
                 if (copied)
                     blendSolidColour (out, table, fillColour (layer), hidden);
@@ -358,8 +387,7 @@ juce::Rectangle<int> WaveComponent::blendFigure (juce::Graphics& g, const juce::
                 if (! copied)
                     copyPicture();
 
-                flattenOutline (toPixels);
-                blendThinStroke (out, flattenedOutline, strokeThickness (layer) * (float) physicalScale, strokeColour (layer), pixels, hidden);
+                blendThinStroke (out, outline.points, strokeThickness (layer) * (float) physicalScale, strokeColour (layer), pixels, hidden);
             }
         }
 

@@ -112,19 +112,41 @@ public:
     bool updatePending = false;
 
 private:
-    /** Builds the layer's outline into layerPath and returns the pixels it
-        touches when filled and stroked; empty when it has no outline. */
-    juce::Rectangle<int> buildOutline (const WaveLayer&);
+    /** A layer's outline flattened into lines in the picture's pixels (the
+        component's times physicalScale), and the pixels it touches when
+        filled and stroked (in the component's), empty when it has none.
+        Kept until the layer or the figure's place changes, so that a
+        frame's repaint request and paint flatten it once. */
+    struct FlatOutline
+    {
+        struct Key
+        {
+            const CubicSegment* outline = nullptr;
+            size_t outlineSize = 0;
+            juce::Point<float> outlineStart;
+            float radiusScale = 0, layerScale = 0, morph = 0, rotation = 0, strokeWidth = 0, morphScale = 0;
+            juce::Point<float> centre;
+            float radius = 0, physicalScale = 0;
+
+            bool operator== (const Key&) const = default;
+        };
+
+        Key key;
+        std::vector<juce::Point<float>> points; // closed: the last returns to the first
+        juce::Rectangle<int> covered;
+    };
+
+    const FlatOutline& getFlatOutline (size_t layerIndex, float physicalScale);
+
+    /** Builds the layer's outline into layerPath, in the component's coordinates. */
+    void buildPath (const WaveLayer&);
     float strokeThickness (const WaveLayer&) const noexcept;
     juce::Colour fillColour (const WaveLayer&) const;
     juce::Colour strokeColour (const WaveLayer&) const;
     juce::PathStrokeType strokeType (const WaveLayer&) const noexcept;
 
-    /** Flattens layerPath, transformed, into flattenedOutline. */
-    void flattenOutline (const juce::AffineTransform&);
-
     /** Draws the layers through g; returns the area they cover. */
-    juce::Rectangle<int> drawFigure (juce::Graphics&);
+    juce::Rectangle<int> drawFigure (juce::Graphics&, float physicalScale);
 
     /** Copies the backdrop's pixels under the clip into the scratch picture,
         blends the layers into them and draws the result; returns the area
@@ -135,8 +157,9 @@ private:
     float radius = 0.0f;
     bool layoutLocked = false;
 
-    juce::Path layerPath; // reused, so frames do not reallocate them
-    std::vector<juce::Point<float>> flattenedOutline; // layerPath in the picture's pixels, for its stroke
+    std::vector<FlatOutline> flatOutlines; // one for each layer
+    float lastPhysicalScale = 1.0f; // the last paint's, at which repaint requests measure the figure
+    juce::Path layerPath, polygon; // reused, so frames do not reallocate them
     Backdrop backdrop;
     std::function<FrontPicture (float)> front;
     juce::Image frontSource; // the front picture frontOverlay was made from
