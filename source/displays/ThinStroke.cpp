@@ -94,6 +94,7 @@ struct Segment
         const auto crossEnd = alongX ? bounds.getBottom() : bounds.getRight();
         const auto firstMain = firstPixelFrom (alongX ? bounds.getX() : bounds.getY());
         const auto stopMain = firstPixelFrom (alongX ? bounds.getRight() : bounds.getBottom());
+
         // How far the pixel centre at cross 0 in the first column lies past
         // both edges, then moved on by a pixel's step along each step of main
         // and across each step of cross. The distance from the line, which

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -228,4 +229,14 @@ TEST (ThinStroke, PassesOverRepeatedPoints)
     }
 
     EXPECT_TRUE (testing_support::samePixels (strokedHere ({ line[0], line[0], line[0] }, 1.6f), blackPicture())) << "one point, thrice";
+
+    // A point that is not a number is passed over too; one out at infinity
+    // leaves the rest of the line drawn, and nothing beyond the picture.
+    auto withNaN = line;
+    withNaN.insert (withNaN.begin() + 3, { std::numeric_limits<float>::quiet_NaN(), 10.0f });
+    EXPECT_TRUE (testing_support::samePixels (strokedHere (withNaN, 1.6f), expected));
+
+    auto withInfinity = line;
+    withInfinity[3] = { std::numeric_limits<float>::infinity(), 10.0f };
+    EXPECT_FALSE (testing_support::samePixels (strokedHere (withInfinity, 1.6f), blackPicture()));
 }
